@@ -29,6 +29,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QThread>
+#include <QTimer>
 
 #include <utility>
 
@@ -40,6 +41,8 @@ inline const QString kGroupInfoKey = QStringLiteral("Group_Info");
 inline const QString kGroupInfoInBasketKey = QStringLiteral("Group_Info_In_Basket");
 inline const QString kColumnsMenuItemChosenNote = QStringLiteral("columnsMenuItemChosen");
 inline const QString kSizeScaleDidChangeNote = QStringLiteral("sizeScaleDidChange");
+// Content values come in batches: the columns are fitted to them once the batches of a moment are in.
+constexpr int kContentFitDelayMs = 100;
 
 bool onMainThread()
 {
@@ -102,6 +105,14 @@ QVSVResultList::QVSVResultList(QVSVResultPanel* resultPanel, QVSVFoundListView* 
     // its selection; the drawer writes its size again.
     pl::NotificationCenter::defaultCenter().addObserver(this, kSizeScaleDidChangeNote, pl::bundleIdentifier(),
                                                         [this](const pl::Notification&) { sizeScaleIsChanged(); });
+    connect(&itemsModel->kindReader(), &QVSVContentReader::valuesRead, this, [this] {
+        if (std::exchange(contentFitPending_, true))
+            return;
+        QTimer::singleShot(kContentFitDelayMs, this, [this] {
+            contentFitPending_ = false;
+            fitColumnsToReadContent();
+        });
+    });
     itemsModel->setPackageSizeWanted([this](QVSVFoundItemId id) { packageSizeWanted(id); });
     controller->setPackageSizeWanted([this](QVSVFoundItemId id) { packageSizeWanted(id); });
     connect(itemsModel.get(), &QVSVFoundItemsModel::userFlagChanged, this, [this] {
@@ -118,6 +129,7 @@ QVSVResultList::QVSVResultList(QVSVResultPanel* resultPanel, QVSVFoundListView* 
     connect(header, &QHeaderView::sectionMoved, this, [this] { outlineViewColumnDidMove(); });
     // The columns share the list's width again whenever the window is resized.
     listView->viewport()->installEventFilter(this);
+    header->viewport()->installEventFilter(this);
     connect(listView, &QVSVFoundListView::rowDoubleClicked, this, [this](int) { launchWithFinder(); });
     pl::NotificationCenter::defaultCenter().addObserver(this, kColumnsMenuItemChosenNote, pl::bundleIdentifier(),
                                                         [this](const pl::Notification&) {
@@ -490,6 +502,15 @@ bool QVSVResultList::eventFilter(QObject* watched, QEvent* event)
                 QMetaObject::invokeMethod(this, [this] { fitColumnsInView(); }, Qt::QueuedConnection);
             else
                 fitAfterDisplay_ = true;
+        }
+    }
+    if (watched == listView->header()->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress)
+            headerPressed_ = true;
+        else if (event->type() == QEvent::MouseButtonRelease) {
+            headerPressed_ = false;
+            if (std::exchange(fitAfterColumnDrag_, false))
+                QMetaObject::invokeMethod(this, [this] { fitColumnsInView(); }, Qt::QueuedConnection);
         }
     }
     return QObject::eventFilter(watched, event);

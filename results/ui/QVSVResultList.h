@@ -81,7 +81,7 @@ public:
     // ---- columns and the information line ----
     void setListColumnsWithArray(const QVariantList& columns);
     // Shares the list's width among its columns by what they hold, every column in sight where it can be: the
-    // widths the user set are kept and the last column takes the room left. With measure, what the columns
+    // widths the user set are kept and the names and paths take the room left. With measure, what the columns
     // hold is measured again from the rows shown (the list first shown, a column added); otherwise the window's
     // last measure holds, so that every basket shows the same widths.
     void fitColumnsInView(bool measure = false);
@@ -280,9 +280,20 @@ private:
     bool fitAfterDisplay_ = false;  // main thread
     bool itemsShown_ = false;       // the list showed the search's items once (main thread)
     void rememberShownWidth(const QString& identifier, int shown, std::optional<int> stored = std::nullopt);
+    // The columns whose edge the user dragged, by session key: no later fit gives them another width.
+    QHash<QString, QSet<QString>> userSizedColumns_;
+    bool isSizedByUser(const QString& identifier, const QHash<QString, int>& stored) const;
+    // While a button is held on the header (a column's edge dragged), the fit waits for its release, so
+    // that the edge stays under the pointer meanwhile.
+    bool headerPressed_ = false;       // main thread
+    bool fitAfterColumnDrag_ = false;  // main thread
     // What each column of the window holds, as last measured (identifier -> width).
     QHash<QString, int> columnsHold_;
     int measuredRoomOf(int section, const QString& identifier) const;
+    // Content values (kinds, tags, pixel sizes) are read after the list shows: their columns ask again for
+    // what they now hold, never less than before, so that the columns do not move back and forth.
+    void fitColumnsToReadContent();
+    bool contentFitPending_ = false;  // main thread
     // The width the Size column needs for the largest size written in the chosen unit.
     int sizeColumnNeeds() const;
     std::atomic<bool> windowWillClose_{false};

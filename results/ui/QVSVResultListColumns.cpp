@@ -13,6 +13,8 @@
 
 #include <QDateTime>
 #include <QFontMetrics>
+#include <QHash>
+#include <QSet>
 #include <QHeaderView>
 #include <QStyle>
 #include <QStyleOptionHeader>
@@ -145,6 +147,14 @@ void QVSVResultList::outlineViewColumnDidResize(int section, int newSize)
         return;
     if (QVSVColumnChoice::storeColumns(*controller, QVSVColumnChoice::withWidth(stored, identifier, double(width))))
         rememberShownWidth(identifier, width, width);
+    bool userBasket = false;
+    userSizedColumns_[controller->currentSession(&userBasket)].insert(identifier);
+    // The room the column gave or took goes to the column that takes the rest, at once, so that every
+    // other column keeps its width from then on.
+    if (headerPressed_)
+        fitAfterColumnDrag_ = true;
+    else
+        fitColumnsInView();
 }
 
 void QVSVResultList::outlineViewColumnDidMove()
@@ -197,6 +207,8 @@ void QVSVResultList::changeChosenColumns(const QVariantList& columns)
             listView->selectionModel()->setCurrentIndex(itemsModel->index(row, column), QItemSelectionModel::NoUpdate);
     }
     isSort_ = wasKeepingDrawer;
+    if (panel)
+        panel->columnsAskForMoreRoom();
     fitColumnsInView(true);
 }
 
@@ -221,6 +233,29 @@ int QVSVResultList::sizeColumnNeeds() const
     return needed;
 }
 
+void QVSVResultList::fitColumnsToReadContent()
+{
+    if (!itemsShown_ || !listView->isVisible() || !jobDidTerminate_.load())
+        return;
+    const QStringList identifiers = itemsModel->columnIdentifiers();
+    bool grew = false;
+    for (int section = 0; section < identifiers.size(); ++section) {
+        const QString& identifier = identifiers.at(section);
+        if (!QVSVListColumns::showsContent(identifier) || listView->header()->isSectionHidden(section))
+            continue;
+        const int holds = measuredRoomOf(section, identifier);
+        if (holds > columnsHold_.value(identifier)) {
+            columnsHold_.insert(identifier, holds);
+            grew = true;
+        }
+    }
+    if (!grew)
+        return;
+    if (panel)
+        panel->columnsAskForMoreRoom();
+    fitColumnsInView();
+}
+
 void QVSVResultList::fitSizeColumnToItsTexts()
 {
     // The column grows to its widest text and never shrinks here.
@@ -230,8 +265,11 @@ void QVSVResultList::fitSizeColumnToItsTexts()
     const int needed = sizeColumnNeeds();
     columnsHold_.insert(QStringLiteral("Size"), std::max(columnsHold_.value(QStringLiteral("Size")), needed));
     QHeaderView* header = listView->header();
+    // The window's own width, not the user's: it is not stored.
+    const bool wasChanging = std::exchange(columnsChanging, true);
     if (header->sectionSize(section) < needed)
         header->resizeSection(section, needed);
+    columnsChanging = wasChanging;
 }
 
 int QVSVResultList::shortDateWidth() const
@@ -273,25 +311,57 @@ int QVSVResultList::measuredRoomOf(int section, const QString& identifier) const
 {
     // A date writes the form its width allows: it asks for its shortest form whole. A size asks for its
     // largest size written whole.
-    if (identifier.startsWith(QLatin1String("Date_")))
-        return std::max(shortDateWidth(), titleRoomOf(section));
+    if (identifier.startsWith(QLatin1String("Date_"))) {
+        // A date no shown row has (pictures without a date taken) asks for its title alone.
+        const int written = listView->contentWidthOfColumn(section);
+        const bool empty = written <= QVSVFoundListDelegate::textMargins(listView) + listView->fontMetrics().averageCharWidth();
+        return std::max(empty ? 0 : shortDateWidth(), titleRoomOf(section));
+    }
     const int room = roomColumnAsksFor(section);
     return identifier == QLatin1String("Size") ? std::max(room, sizeColumnNeeds()) : room;
 }
 
 namespace {
 
-// The width a newly shown column starts with: what the column chooser gives it.
-int defaultWidthOf(const QString& identifier)
+// Whether a stored width is one the program gives (the column chooser's, or the one its column set starts
+// with) rather than one the user set by dragging.
+bool isGivenWidth(const QString& identifier, int width)
 {
-    if (identifier == QLatin1String("Name"))
-        return QVSVColumnChoice::nameRecord().value(column_record_keys::width).toInt();
+    if (identifier == QLatin1String("Name") && width == QVSVColumnChoice::nameRecord().value(column_record_keys::width).toInt())
+        return true;
     for (const QVSVColumnChoiceCell& cell : QVSVColumnChoice::cells())
-        if (cell.identifier == identifier)
-            return int(cell.width);
+        if (cell.identifier == identifier && int(cell.width) == width)
+            return true;
+    static const QHash<QString, QSet<int>>& sessionWidths = *new QHash<QString, QSet<int>>([] {
+        QHash<QString, QSet<int>> widths;
+        const QVariantMap sessions = QVSVColumnSessions::defaultListViewSessions();
+        for (const QVariant& session : sessions)
+            for (const QVariant& entry : session.toList()) {
+                const QVariantMap record = entry.toMap();
+                widths[record.value(column_record_keys::identifier).toString()].insert(
+                    record.value(column_record_keys::width).toInt());
+            }
+        return widths;
+    }());
+    if (sessionWidths.value(identifier).contains(width))
+        return true;
     const auto column = QVSVListColumns::column(identifier);
-    return column ? int(column->width) : 0;
+    return column && int(column->width) == width;
 }
+
+}  // namespace
+
+bool QVSVResultList::isSizedByUser(const QString& identifier, const QHash<QString, int>& stored) const
+{
+    // Dragged in this window, or stored at a width the program never gives (dragged in an earlier one).
+    bool userBasket = false;
+    if (userSizedColumns_.value(controller->currentSession(&userBasket)).contains(identifier))
+        return true;
+    const auto width = stored.constFind(identifier);
+    return width != stored.cend() && !isGivenWidth(identifier, *width);
+}
+
+namespace {
 
 // A column as the fit sees it: the width it asks for, the least it may be given, and what it gets.
 struct FittedColumn {
@@ -300,6 +370,7 @@ struct FittedColumn {
     int least = 0;
     int width = 0;
     bool isName = false;
+    bool byUser = false;
 };
 
 // What the columns have beyond their least.
@@ -335,12 +406,24 @@ qint64 narrow(std::vector<FittedColumn*>& columns, qint64 over)
     return over - taken;
 }
 
+// The room left once every column has what it asks goes to the last name or path column, which it lets
+// show more of itself (a number or a date only looks lost in it, and the other columns keep their widths
+// from one basket to the next); without one, to the last column. A column the user sized keeps its width.
+void giveTheRest(std::vector<FittedColumn>& columns, int rest)
+{
+    auto taker = std::find_if(columns.rbegin(), columns.rend(),
+                              [](const FittedColumn& column) { return column.isName && !column.byUser; });
+    if (taker == columns.rend())
+        taker = std::find_if(columns.rbegin(), columns.rend(), [](const FittedColumn& column) { return !column.byUser; });
+    (taker != columns.rend() ? *taker : columns.back()).width += rest;
+}
+
 }  // namespace
 
 void QVSVResultList::fitColumnsInView(bool measure)
 {
     // Each column asks for what it holds (its widest shown cell and its title), a width the user set is kept,
-    // and the last column takes the room left. In a window too narrow for all, the names and paths give up
+    // and the names and paths take the room left. In a window too narrow for all, the names and paths give up
     // width first, never below a name's worth of letters (they are cut in their middle); then the columns
     // the user did not set, the last one too, each in proportion to what it has beyond a few words (a kind,
     // a folder's name), but only when that makes the row fit: otherwise they stay whole and the list
@@ -348,6 +431,7 @@ void QVSVResultList::fitColumnsInView(bool measure)
     constexpr int kReadableLeast = 60;
     constexpr int kNameLetters = 20;
     constexpr int kWordsLetters = 16;
+    constexpr int kLongNameLetters = 48;
     QHeaderView* header = listView->header();
     const int available = listView->viewport()->width();
     fitAfterDisplay_ = false;
@@ -383,9 +467,9 @@ void QVSVResultList::fitColumnsInView(bool measure)
         fitted.section = section;
         // A name and a path are cut in their middle and keep what tells them apart.
         fitted.isName = identifier == QLatin1String("Name") || identifier == QLatin1String("Path");
-        const auto userWidth = stored.constFind(identifier);
-        const bool setByUser = userWidth != stored.cend() && *userWidth != defaultWidthOf(identifier);
-        fitted.asks = setByUser ? *userWidth : columnsHold_.value(identifier);
+        const bool setByUser = isSizedByUser(identifier, stored);
+        fitted.byUser = setByUser;
+        fitted.asks = setByUser ? stored.value(identifier) : columnsHold_.value(identifier);
         if (identifier == QLatin1String("Size"))
             fitted.asks = std::max(fitted.asks, columnsHold_.value(identifier));
         if (column->maxWidth > 0)
@@ -405,24 +489,34 @@ void QVSVResultList::fitColumnsInView(bool measure)
     qint64 total = fixedWidths;
     // The room where nothing is cut but names and paths (to their least) and the list does not scroll.
     qint64 namesAtTheirLeast = fixedWidths;
+    // The room where names and paths show whole too, each counted up to a long name's worth of letters.
+    qint64 namesWhole = fixedWidths;
+    const int longName = letter * kLongNameLetters;
     for (const FittedColumn& column : columns) {
         total += column.width;
         namesAtTheirLeast += column.isName ? column.least : column.width;
+        namesWhole += column.isName ? std::max(column.least, std::min(column.asks, longName)) : column.width;
     }
     if (!columns.empty() && total < available) {
-        columns.back().width += int(available - total);
+        giveTheRest(columns, int(available - total));
     } else if (total > available && !columns.empty()) {
         std::vector<FittedColumn*> others, names;
         for (FittedColumn& column : columns)
             (column.isName ? names : others).push_back(&column);
         const qint64 over = narrow(names, total - available);
-        if (over <= spareOf(others))
+        if (over <= spareOf(others)) {
             narrow(others, over);
+        } else {
+            // The list scrolls sideways whatever is cut: names and paths show whole too, up to a long
+            // name's worth of letters.
+            for (FittedColumn* name : names)
+                name->width = std::max(name->width, std::min(name->asks, std::max(name->least, longName)));
+        }
     }
     for (const FittedColumn& column : columns)
         if (header->sectionSize(column.section) != column.width)
             header->resizeSection(column.section, column.width);
     columnsChanging = wasChanging;
     if (itemsShown_ && panel)
-        panel->listLacksRoom(int(namesAtTheirLeast - available));
+        panel->listLacksRoom(int(namesAtTheirLeast - available), int(namesWhole - available));
 }

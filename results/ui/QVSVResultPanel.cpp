@@ -69,6 +69,10 @@ inline const QString kLabelProgressKey = QStringLiteral("LabelProgress");
 
 // The basket column's least width at first: a basket's name keeps a few words.
 constexpr int kLeastFirstBasketWidth = QVSVBasketCntrl::kMinimumColumnWidth + 70;
+// A basket's name of up to this many letters counts for the column's room (the default baskets' names are
+// shorter): a longer one (a searched folder's path, a name of the user's) is cut rather than taking the
+// list's room.
+constexpr int kLongestCountedBasketNameLetters = 42;
 // While the drawer slides out, the list's room is not known yet: it is looked at again this often.
 constexpr int kDrawerSettlesCheckMs = 50;
 
@@ -86,10 +90,15 @@ QVSVResultPanel::QVSVResultPanel() : ui_(std::make_unique<Ui::ResultPanel>())
     QVSVBasketCntrl* columnCntrl = column.get();
     basketColumn = std::move(column);
 
-    // The basket column starts wide enough for a basket's name in the window's font and takes a share of
+    // The basket column starts wide enough for its baskets' names in the window's font and takes a share of
     // every widening of the window (a maximised window shows whole names too).
-    const int basketWidth = std::clamp(panel_->fontMetrics().horizontalAdvance(QString(34, QLatin1Char('n'))) + 56,
-                                       kLeastFirstBasketWidth, QVSVBasketCntrl::kMaximumColumnWidth);
+    int longestName = panel_->fontMetrics().horizontalAdvance(QString(34, QLatin1Char('n')));
+    for (const QLabel* title : ui_->basketColumnView->findChildren<QLabel*>(QStringLiteral("titleFld"))) {
+        const int wants = title->fontMetrics().horizontalAdvance(title->text());
+        if (wants <= title->fontMetrics().averageCharWidth() * kLongestCountedBasketNameLetters)
+            longestName = std::max(longestName, wants);
+    }
+    const int basketWidth = std::clamp(longestName + 60, kLeastFirstBasketWidth, QVSVBasketCntrl::kMaximumColumnWidth);
     ui_->mainSplitter->setStretchFactor(0, 1);
     ui_->mainSplitter->setStretchFactor(1, 3);
     ui_->mainSplitter->setSizes({basketWidth, 980 - basketWidth});
@@ -341,7 +350,7 @@ void QVSVResultPanel::makeRoomForTheDrawer()
     panel_->setGeometry(frame);
 }
 
-void QVSVResultPanel::listLacksRoom(int lacking)
+void QVSVResultPanel::listLacksRoom(int lacking, int lackingForWholeNames)
 {
     if (firstRoom_ == FirstRoom::Settled || !panel_ || !panel_->isWindow() || !panel_->isVisible())
         return;
@@ -353,24 +362,26 @@ void QVSVResultPanel::listLacksRoom(int lacking)
         return;
     }
     if (firstRoom_ == FirstRoom::Grown) {
-        // The grown size arrived: what the list still lacks (the basket column took its share) comes from
-        // the basket column. Another size is the user's.
-        firstRoom_ = FirstRoom::Settled;
-        if (panel_->size() == grownSize_)
-            narrowBasketColumnFor(lacking);
+        // The grown size arrived: the divider shares it. Another size is the user's.
+        const bool arrived = panel_->size() == grownSize_;
+        settleAt(arrived ? grownSize_ : QSize());
+        if (arrived)
+            shareWithTheBasketColumn(lacking, lackingForWholeNames);
         return;
     }
-    if (lacking <= 0 || panel_->size() != shownSize_) {
-        firstRoom_ = FirstRoom::Settled;
+    if (panel_->size() != shownSize_) {
+        settleAt(QSize());
         return;
     }
+    const int basketsLack = std::max(0, basketNamesNeed() - ui_->basketColumnView->width());
+    const int wanted = std::max(lacking, lackingForWholeNames) + basketsLack;
     const QScreen* screen = panel_->screen();
     const QRect room = screen ? screen->availableGeometry() : QRect();
     const QRect frame = panel_->frameGeometry();
-    const int growth = std::clamp(lacking, 0, std::max(0, room.width() - frame.width()));
+    const int growth = std::clamp(wanted, 0, std::max(0, room.width() - frame.width()));
     if (growth == 0) {
-        firstRoom_ = FirstRoom::Settled;
-        narrowBasketColumnFor(lacking);
+        settleAt(panel_->size());
+        shareWithTheBasketColumn(lacking, lackingForWholeNames);
         return;
     }
     QRect geometry = panel_->geometry();
@@ -384,20 +395,68 @@ void QVSVResultPanel::listLacksRoom(int lacking)
     panel_->setGeometry(geometry);
 }
 
-void QVSVResultPanel::narrowBasketColumnFor(int lacking)
+void QVSVResultPanel::settleAt(QSize size)
+{
+    firstRoom_ = FirstRoom::Settled;
+    settledSize_ = size;
+}
+
+void QVSVResultPanel::columnsAskForMoreRoom()
+{
+    if (firstRoom_ != FirstRoom::Settled || !panel_ || settledSize_.isEmpty() || panel_->size() != settledSize_)
+        return;
+    firstRoom_ = FirstRoom::Waiting;
+    shownSize_ = panel_->size();
+}
+
+void QVSVResultPanel::shareWithTheBasketColumn(int lacking, int lackingForWholeNames)
 {
     QList<int> sizes = ui_->mainSplitter->sizes();
     const int baskets = ui_->mainSplitter->indexOf(ui_->basketColumnView);
     const int list = baskets + 1;
-    if (lacking <= 0 || baskets < 0 || list >= sizes.size())
+    if (baskets < 0 || list >= sizes.size())
         return;
     const int least = std::max(kLeastFirstBasketWidth, ui_->basketColumnView->minimumWidth());
-    const int given = std::min(lacking, sizes.at(baskets) - least);
-    if (given <= 0)
+    const int names = std::max(least, basketNamesNeed());
+    // A list that scrolls sideways whatever the baskets give: their names keep their room.
+    const bool listScrollsAnyway = lacking > sizes.at(baskets) - least;
+    int given = 0;  // from the basket column to the list
+    if (sizes.at(baskets) < names)
+        given = -std::min(names - sizes.at(baskets), listScrollsAnyway ? names : std::max(0, -lacking));
+    else
+        given = std::min(sizes.at(baskets) - names, std::max({0, lacking, lackingForWholeNames}));
+    // What the list still lacks with the baskets' names whole comes from them when that makes its columns
+    // fit: a cut basket name reads better than a list whose paths leave its edge, but cutting it would not
+    // spare a list that scrolls anyway.
+    if (lacking - given > 0 && lacking - given <= sizes.at(baskets) - given - least)
+        given = lacking;
+    if (given == 0)
         return;
     sizes[baskets] -= given;
     sizes[list] += given;
     ui_->mainSplitter->setSizes(sizes);
+}
+
+int QVSVResultPanel::basketNamesNeed() const
+{
+    // The rows share the column's width; a row busy counting its items shows more beside its name for a
+    // while, so the roomiest title tells what the column gives a name.
+    QWidget* column = ui_->basketColumnView;
+    const int longestCounted = column->fontMetrics().averageCharWidth() * kLongestCountedBasketNameLetters;
+    int longest = 0;
+    int room = 0;
+    for (const QLabel* title : column->findChildren<QLabel*>(QStringLiteral("titleFld"))) {
+        if (!title->isVisibleTo(column))
+            continue;
+        const int wants = title->fontMetrics().horizontalAdvance(title->text());
+        if (wants <= longestCounted)
+            longest = std::max(longest, wants);
+        room = std::max(room, title->contentsRect().width());
+    }
+    // Narrower too, where the names have more room than they need.
+    if (room <= 0)
+        return column->width();
+    return std::min(column->width() + longest - room, QVSVBasketCntrl::kMaximumColumnWidth);
 }
 
 void QVSVResultPanel::setSearchCriteria(const QString& description, const QVariant& infos)

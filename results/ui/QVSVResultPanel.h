@@ -92,17 +92,26 @@ public:
     void windowWillClose();
 
     // ---- the window's first size ----
-    // The list shows its items and lacks that much room for its columns (names and paths at their least,
-    // the others whole). Once, when the window first shows them with its drawer settled: the window grows
-    // by what they lack, within its screen, and what it cannot give the basket column gives, down to its
-    // least. A size the user gave the window meanwhile stays.
-    void listLacksRoom(int lacking);
+    // The list shows its items and lacks that much room for its columns: `lacking` with the names and
+    // paths at their least and every other column whole, `lackingForWholeNames` with the names whole too.
+    // Once, when the window first shows them with its drawer settled: the window grows by what the names
+    // whole and the baskets' names lack, within its screen; then the basket column takes the width its
+    // names need where the list can spare it, and gives the list what it still lacks, down to its least.
+    // A size the user gave the window meanwhile stays.
+    void listLacksRoom(int lacking, int lackingForWholeNames);
     bool firstSizeIsSettled() const { return firstRoom_ == FirstRoom::Settled; }
+    // The columns ask for more than when the window took its first size (values read after the list
+    // showed, a column chosen): a window still at the size the program gave it grows again as at first.
+    void columnsAskForMoreRoom();
 
 private:
     void makeRoomForTheDrawer();
-    // The basket column gives the list up to that much, never narrower than a basket's first least width.
-    void narrowBasketColumnFor(int lacking);
+    // The divider between the baskets and the list moved for what the list lacks (negative: what it can
+    // spare): the basket column gets the width its names need where the list can spare it, gives the list
+    // what it has beyond them for whole names and paths, and what the list still lacks, down to its least.
+    void shareWithTheBasketColumn(int lacking, int lackingForWholeNames);
+    // The basket column's width at which its baskets' names show whole.
+    int basketNamesNeed() const;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The list's Trash and move commands: its contextual menu and the window's keys.
     void installActionCommands();
@@ -133,4 +142,6 @@ private:
     FirstRoom firstRoom_ = FirstRoom::Waiting;
     QSize shownSize_;
     QSize grownSize_;
+    QSize settledSize_;  // the size the program settled on; empty once the user gave the window another
+    void settleAt(QSize size);
 };

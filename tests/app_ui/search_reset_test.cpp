@@ -3,11 +3,16 @@
 #include "app/ui/QVSVController.h"
 #include "core/state/ApplicationState.h"
 #include "criteria_panes/ui/QVSVCriteriaPane.h"
+#include "criteria_panes/ui/QVSVSearchTextView.h"
+#include "search_window/ui/QVSVCPVisibilityToolbarView.h"
 #include "search_window/ui/QVSVCriteriaHosting.h"
+#include "search_window/ui/QVSVSearchDrawer.h"
 #include "search_window/ui/QVSVSearchPanel.h"
+#include "search_window/ui/QVSVSearchToolbar.h"
 #include "search_window/ui/basic/QVSVBasicJobsView.h"
 #include "search_window/ui/basic/QVSVBasicModeContrl.h"
 #include "search_window/ui/basic/QVSVJobMatrix.h"
+#include "search_window/ui/basic/QVSVModeToolbarView.h"
 #include "tests/app_ui/app_ui_support.h"
 #include "tests/results/results_support.h"
 #include "ui_SearchPanel.h"
@@ -19,6 +24,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -26,6 +32,8 @@
 using namespace results_testing;
 
 namespace {
+
+constexpr int kPhotoPane = 4;
 
 // What the user sees in the six panes: every check box, text field, pop-up and number field, in order.
 QStringList paneValues(QVSVCriteriaHosting& hosting)
@@ -107,6 +115,59 @@ TEST(SearchReset, ResetBringsEveryPaneBackToAFreshWindowsValues)
         EXPECT_FALSE(used->criteriaHosting()->hasBadge(tag)) << "pane " << tag;
     used->window()->close();
     fresh->window()->close();
+}
+
+// The photo pane's pixel size row, made to say what it lacks (ticked, neither dimension compared), reads as a
+// fresh window's row again after Reset: its plain title, and no note left in the summary.
+TEST(SearchReset, ResetTakesThePixelSizeRowsNoteAway)
+{
+    app_ui_testing::ScopedAppPrefs prefs({{"Is basic search", false}});
+    app_ui_testing::ScopedAlerts alerts;
+    QVSVDocumentController documents;
+    QVSVSearchPanel* search = openBuiltWindow(documents);
+    search->panel()->show();
+    ASSERT_TRUE(waitUntil([&] { return search->searchToolbar() && search->startUpTerminated(); }, 10000));
+    // The photo pane, from its icon's menu in the window's bar.
+    QMenu* menu = search->searchToolbar()->visibilityBar()->popupFromViewWithTag(kPhotoPane)->menu();
+    emit menu->aboutToShow();
+    for (QAction* item : menu->actions())
+        if (item->property("tag").toInt() == 1)
+            item->trigger();
+    QVSVCriteriaHosting& hosting = *search->criteriaHosting();
+    hosting.finishAnimations();
+    QVSVCriteriaPane* photo = hosting.viewForTag(kPhotoPane);
+    ASSERT_TRUE(photo && photo->isVisible());
+    QCheckBox* row = photo->findChild<QCheckBox*>("pixelSizeCheck");
+    QAbstractButton* triangle = photo->findChild<QAbstractButton*>("pixelSizeTriangle");
+    ASSERT_TRUE(row && triangle);
+    const auto click = [&](QAbstractButton* button) {
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+        hosting.finishAnimations();
+        QTest::qWait(50);
+    };
+    const auto summary = [&] { return search->searchDrawer()->summaryFld()->toHtml(); };
+    const QString freshTitle = row->text();
+    EXPECT_FALSE(freshTitle.contains("needs")) << freshTitle.toStdString() << ": a fresh row lacks nothing";
+    click(row);
+    EXPECT_FALSE(summary().contains("#ff0000")) << "a fresh row ticked is a whole criterion";
+
+    click(triangle);
+    for (const char* dimension : {"pixelSizeWidthSameCheck", "pixelSizeHeightSameCheck"}) {
+        QCheckBox* check = photo->findChild<QCheckBox*>(dimension);
+        ASSERT_TRUE(check && check->isVisible());
+        if (check->isChecked())
+            click(check);
+    }
+    click(triangle);
+    ASSERT_NE(row->text().toStdString(), freshTitle.toStdString()) << "the closed row says what it lacks";
+    ASSERT_TRUE(summary().contains("#ff0000")) << "and the summary notes it in red";
+
+    QTest::mouseClick(search->outlets().resetBtn, Qt::LeftButton);
+    QTest::qWait(50);
+    EXPECT_FALSE(row->isChecked());
+    EXPECT_EQ(row->text().toStdString(), freshTitle.toStdString());
+    EXPECT_FALSE(summary().contains("#ff0000"));
+    search->window()->close();
 }
 
 TEST(SearchReset, ResetInBasicModeLetsTheChosenJobGo)

@@ -498,6 +498,61 @@ TEST_F(BasketColumnEventsTest, BasketClicksKeepTheColumnsWidthsAndEveryColumnInS
         }
 }
 
+// A column whose edge the user dragged keeps that width: while the button is held the edge follows the
+// pointer, once it is let go the room the column gave goes to the names, and then no basket click nor the
+// rows and kinds it brings give the column another width. The last column, one in the middle and the name
+// column (whose room the last column then takes) alike.
+TEST_F(BasketColumnEventsTest, AColumnTheUserNarrowedKeepsItsWidthThroughBasketClicks)
+{
+    QVSVFoundListView* list = panel->resultList()->list();
+    QHeaderView* header = list->header();
+    QVSVFoundItemsModel* model = panel->resultList()->model();
+    panel->panel()->resize(1300, 600);
+    ASSERT_TRUE(waitUntil([&] {
+        return panel->drawer()->drawerState() == QVSVResultDrawer::DrawerState::Open
+            || panel->drawer()->drawerState() == QVSVResultDrawer::DrawerState::Closed;
+    }));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(waitUntil([&] { return header->length() == list->viewport()->width(); }));
+    const auto widths = [&] {
+        QList<int> sizes;
+        for (int section = 0; section < model->columnCount(); ++section)
+            sizes << header->sectionSize(section);
+        return sizes;
+    };
+    for (const char* identifier : {"Kind", "Date_Modified", "Name"}) {
+        SCOPED_TRACE(identifier);
+        const int section = model->columnOf(QString::fromLatin1(identifier));
+        ASSERT_GE(section, 0);
+        const int before = header->sectionSize(section);
+        ASSERT_GT(before, 40);
+        const int edge = header->sectionViewportPosition(section) + before - 1;
+        const int middle = header->height() / 2;
+        QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, middle));
+        QTest::mouseMove(header->viewport(), QPoint(edge - 10, middle));
+        QTest::mouseMove(header->viewport(), QPoint(edge - 20, middle));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(header->sectionSize(section), before - 20) << "the edge follows the pointer";
+        EXPECT_EQ(header->sectionViewportPosition(section) + header->sectionSize(section) - 1, edge - 20);
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge - 20, middle));
+        QCoreApplication::processEvents();
+        const int narrowed = before - 20;
+        EXPECT_EQ(header->sectionSize(section), narrowed);
+        EXPECT_EQ(header->length(), list->viewport()->width()) << "the room it gave is taken at once";
+        const QList<int> kept = widths();
+        for (int round = 0; round < 2; ++round)
+            for (const int index : {1, kAllButOne, 2, kAnItemOfEach, 0}) {
+                QTest::mouseClick(column().basketList()->viewport(), Qt::LeftButton, {}, rowPointInList(index));
+                ASSERT_EQ(column().currSelected(), index);
+                ASSERT_TRUE(settle());
+                QTest::qWait(150);  // the kinds of the rows shown are read and their column asked again
+                EXPECT_EQ(header->sectionSize(section), narrowed) << "round " << round << ", basket " << index;
+                EXPECT_EQ(widths(), kept) << "round " << round << ", basket " << index;
+                EXPECT_EQ(header->length(), list->viewport()->width()) << "round " << round << ", basket " << index;
+            }
+    }
+}
+
 // Tab brings the keyboard to the basket list: its current basket shows it with a ring that stands out from
 // the selected basket's dark strip, and loses it when the keyboard leaves.
 TEST_F(BasketColumnEventsTest, TheBasketListShowsTheKeyboardFocusOnItsCurrentBasket)

@@ -212,10 +212,17 @@ TEST(PhotoPane, RowsWriteTheirStructsAndComeBack)
     };
     const std::vector<RowCase> cases = {
         {"same height only",
-         [](PaneWindow& w) { w.p().pixelSizeCheck->click(); w.p().pixelSizeHeightSameCheck->click(); },
+         [](PaneWindow& w) { w.p().pixelSizeCheck->click(); w.p().pixelSizeWidthSameCheck->click(); },
          isPixelsSize, pixelsSizeStruct, pixels({{isSame, true}, {isSameHeight, true}})},
-        {"same with neither dimension", [](PaneWindow& w) { w.p().pixelSizeCheck->click(); }, isPixelsSize,
-         pixelsSizeStruct, std::nullopt},
+        {"same with both dimensions, as a new row is", [](PaneWindow& w) { w.p().pixelSizeCheck->click(); }, isPixelsSize,
+         pixelsSizeStruct, pixels({{isSame, true}, {isSameWidth, true}, {isSameHeight, true}})},
+        {"same with neither dimension",
+         [](PaneWindow& w) {
+             w.p().pixelSizeCheck->click();
+             w.p().pixelSizeWidthSameCheck->click();
+             w.p().pixelSizeHeightSameCheck->click();
+         },
+         isPixelsSize, pixelsSizeStruct, std::nullopt},
         {"width between 800 and 1024",
          [&](PaneWindow& w) {
              byValue(w.p().pixelSizeCheck, w.p().pixelSizeMtx);

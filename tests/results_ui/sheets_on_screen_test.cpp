@@ -9,11 +9,14 @@
 #include "core/prefs/QVSVPreferences.h"
 #include "core/state/ApplicationState.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
+#include "platform/notify.h"
 #include "platform/strings.h"
+#include "platform/system.h"
 #include "results/QVSVColumnSessions.h"
 #include "results/QVSVDrawerLogic.h"
 #include "results/QVSVFoundItemsModel.h"
 #include "results/ResultPreferences.h"
+#include "results/ui/QVSVColumnsPanel.h"
 #include "results/ui/QVSVFoundListView.h"
 #include "results/ui/QVSVResultList.h"
 #include "results/ui/QVSVResultDrawer.h"
@@ -25,6 +28,8 @@
 #include "ui_MoveOptions.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QCheckBox>
 #include <QDialog>
 #include <QHeaderView>
@@ -453,7 +458,242 @@ TEST_F(SheetsOnScreen, AWindowWithThePathColumnOpensWithRoomForItsColumnsAndItsP
     ASSERT_TRUE(laptop);
     const Opened onLaptop = open(laptop);
     EXPECT_TRUE(laptop->availableGeometry().contains(onLaptop.window->panel()->frameGeometry()));
-    EXPECT_LT(onLaptop.basketWidth, onDesk.basketWidth) << "the basket column gave the list room";
+    // The basket column keeps no more than its names' room where the list lacks room, and the names whole.
+    EXPECT_LE(onLaptop.basketWidth, onDesk.basketWidth) << "the basket column gave the list room";
+    for (const Opened* opened : {&onDesk, &onLaptop}) {
+        QWidget* baskets = opened->window->outlets().basketColumnView;
+        for (const QLabel* title : baskets->findChildren<QLabel*>(QStringLiteral("titleFld")))
+            if (title->isVisibleTo(baskets))
+                EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->contentsRect().width())
+                    << title->text().toStdString() << " shows whole";
+    }
     for (const Opened* opened : {&onDesk, &onLaptop})
         opened->window->panel()->hide();
+}
+
+namespace {
+
+// A picture of that pixel size, as a file's bytes.
+QByteArray pictureOf(QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The widest text among a column's cells, with the cell's margins.
+int widestCellOf(QVSVFoundListView* view, int column)
+{
+    const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    int widest = 0;
+    for (int row = 0; row < view->model()->rowCount(); ++row)
+        widest = std::max(widest, view->fontMetrics().horizontalAdvance(view->model()->index(row, column).data().toString()));
+    return widest + margins;
+}
+
+// Preferences of the test's own, with the drawer opening with every result window.
+class DrawerOpenPrefs {
+public:
+    explicit DrawerOpenPrefs(const QString& domain)
+        : prefs_(QVSVPreferences::initWithApplication({domain}, nullptr))
+    {
+        SetGlobalPrefs(prefs_.get());
+        result_prefs::setValue(drawer_logic::kResultDrawerSettingsKey,
+                               QVariantMap{{drawer_logic::kDrawerSizeKey, QStringLiteral("0, 0")},
+                                           {drawer_logic::kIsOpenKey, true}});
+    }
+    ~DrawerOpenPrefs() { SetGlobalPrefs(nullptr); }
+
+private:
+    std::unique_ptr<QVSVPreferences> prefs_;
+};
+
+// Shows the duplicates of tree in window on screen, until its drawer is open and its first size settled.
+void showUntilSettled(QVSVResultPanel& window, QScreen* screen, const QString& tree, int rows)
+{
+    window.panel()->move(screen->availableGeometry().topLeft() + QPoint(40, 40));
+    SearchIntoModel run = runDuplicatesSearch(tree);
+    window.showResult(run.info, std::move(run.engine));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.panel()));
+    QVSVResultList* shown = window.resultList();
+    ASSERT_TRUE(waitUntil([&] { return shown->jobDidTerminate() && shown->model()->rowCount() == rows; }));
+    window.setShowWindowTerminated(true);
+    ASSERT_TRUE(waitUntil([&] { return window.drawer()->drawerState() == QVSVResultDrawer::DrawerState::Open; }));
+    ASSERT_TRUE(waitUntil([&] { return window.firstSizeIsSettled(); }));
+}
+
+}  // namespace
+
+// The default columns, the photo columns and the default ones with the Path, on the desk and on the laptop:
+// each number column is about as wide as its title or its widest number, the baskets' names show whole, each
+// name shows whole and each path its item's folder, and the default columns all show without the list
+// scrolling sideways.
+TEST_F(SheetsOnScreen, ColumnsTakeTheWidthTheirContentsAskAndLeaveTheRestToNamesAndPaths)
+{
+    const DrawerOpenPrefs prefs(QStringLiteral("org.sorvane.sheets-on-screen-fit-test"));
+    std::map<QString, QByteArray> files;
+    for (const char* copy : {"Photos/2021", "Backup/Photos/2021", "Archive/old laptop/Photos/2021"}) {
+        const QString folder = QString::fromLatin1(copy) + QLatin1Char('/');
+        files[folder + QStringLiteral("beach at low tide.png")] = pictureOf(QSize(800, 600), Qt::blue);
+        files[folder + QStringLiteral("harbour.png")] = pictureOf(QSize(1024, 768), Qt::darkGreen);
+    }
+    const QString photos = makeTree(files);
+
+    const QString general = QString::number(QVSVColumnSessions::kGeneralSession);
+    const QString photo = QString::number(QVSVColumnSessions::kPhotoSession);
+    const QVariantList defaultColumns = QVSVColumnSessions::defaultListViewSessions().value(general).toList();
+    QVariantList withPath = defaultColumns;
+    withPath.append(QVariantMap{{column_record_keys::identifier, QStringLiteral("Path")},
+                                {column_record_keys::width, 200.0},
+                                {column_record_keys::position, withPath.size()}});
+    const struct {
+        const char* name;
+        QVariantList columns;
+        bool inSightWhole;  // every column shows without the list scrolling sideways
+        bool basketNamesWholeOnTheLaptop;  // else the basket column gave its room to the list
+    } sets[] = {
+        {"default columns", defaultColumns, true, true},
+        {"photo columns", QVSVColumnSessions::defaultListViewSessions().value(photo).toList(), false, true},
+        {"default columns and the path", withPath, true, false},
+    };
+    const QStringList numbers = {QStringLiteral("Size"), QStringLiteral("Pixels_Width"), QStringLiteral("Pixels_Height")};
+    for (const auto& set : sets) {
+        // The column set of the general session, as an earlier window left it.
+        QVariantMap sessions = QVSVColumnSessions::defaultListViewSessions();
+        sessions.insert(general, set.columns);
+        result_prefs::setValue(result_prefs::listViewSessions, sessions);
+        for (const Screens& screenCase : kScreens) {
+            SCOPED_TRACE(std::string(set.name) + " on the " + screenCase.name);
+            QScreen* screen = screenOfSize(screenCase.size);
+            ASSERT_TRUE(screen);
+            QVSVResultPanel window;
+            showUntilSettled(window, screen, photos, 6);
+            if (HasFatalFailure())
+                return;
+            QVSVResultList* shown = window.resultList();
+            QVSVFoundItemsModel* model = shown->model();
+            // The pictures' sizes are read after the list shows; the columns fit them once they came.
+            const int width = model->columnOf(QStringLiteral("Pixels_Width"));
+            if (width >= 0)
+                ASSERT_TRUE(waitUntil([&] { return !model->index(0, width).data().toString().isEmpty(); }, 10000));
+            QTest::qWait(400);
+            EXPECT_TRUE(screen->availableGeometry().contains(window.panel()->frameGeometry()));
+
+            QVSVFoundListView* view = shown->list();
+            QHeaderView* header = view->header();
+            const int letter = view->fontMetrics().averageCharWidth();
+            if (set.inSightWhole)
+                EXPECT_LE(header->length(), view->viewport()->width()) << "the list does not scroll sideways";
+            // Every column but the one that takes the room left (the last name or path) is about as wide as
+            // its title or its widest cell; numbers are whole.
+            const int taker = model->columnOf(QStringLiteral("Path")) >= 0 ? model->columnOf(QStringLiteral("Path"))
+                                                                          : model->columnOf(QStringLiteral("Name"));
+            for (int column = 0; column < model->columnCount(); ++column) {
+                if (column == taker || header->sectionResizeMode(column) != QHeaderView::Interactive)
+                    continue;
+                const QString identifier = model->columnIdentifiers().value(column);
+                const bool sorted = header->isSortIndicatorShown() && header->sortIndicatorSection() == column;
+                const int title = header->fontMetrics().horizontalAdvance(model->headerData(column, Qt::Horizontal).toString())
+                                  + (sorted ? header->height() : 0);
+                const int content = widestCellOf(view, column);
+                EXPECT_LE(header->sectionSize(column), std::max(title + 4 * letter, content + 3 * letter))
+                    << identifier.toStdString() << " holds " << content << " under a title of " << title;
+                if (numbers.contains(identifier))
+                    EXPECT_GE(header->sectionSize(column), content) << identifier.toStdString() << " is whole";
+            }
+            const bool onTheLaptop = screenCase.size.width() < 1600;
+            for (const QLabel* title : window.outlets().basketColumnView->findChildren<QLabel*>(QStringLiteral("titleFld"))) {
+                if (title->isVisibleTo(window.outlets().basketColumnView) && (!onTheLaptop || set.basketNamesWholeOnTheLaptop))
+                    EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->contentsRect().width())
+                        << title->text().toStdString() << " shows whole";
+            }
+            struct Probe : QVSVFoundListDelegate {
+                using QVSVFoundListDelegate::initStyleOption;
+            };
+            auto* delegate = static_cast<Probe*>(qobject_cast<QVSVFoundListDelegate*>(view->itemDelegate()));
+            ASSERT_TRUE(delegate);
+            const int name = model->columnOf(QStringLiteral("Name"));
+            const int path = model->columnOf(QStringLiteral("Path"));
+            for (int row = 0; row < model->rowCount(); ++row) {
+                SCOPED_TRACE(row);
+                for (const int column : {name, path}) {
+                    if (column < 0)
+                        continue;
+                    const QModelIndex cell = model->index(row, column);
+                    QStyleOptionViewItem option;
+                    option.initFrom(view);
+                    option.rect = view->visualRect(cell);
+                    delegate->initStyleOption(&option, cell);
+                    const QString whole = cell.data().toString();
+                    const QString expected = column == name ? whole
+                                                            : QLatin1Char('/') + whole.section(QLatin1Char('/'), -2, -2) + QLatin1Char('/');
+                    EXPECT_TRUE(option.text.contains(expected)) << option.text.toStdString() << " shows " << expected.toStdString();
+                    EXPECT_LE(option.rect.right(), view->viewport()->width()) << whole.toStdString() << " is in sight";
+                }
+            }
+            window.panel()->hide();
+        }
+    }
+}
+
+// A column chosen once the window took its first size (View > Choose Columns…, the Path) still gets the room
+// the screen can give: a window at the size the program gave it grows again, so that each path shows its
+// item's folder and name; one the user sized keeps that size.
+TEST_F(SheetsOnScreen, AColumnChosenLaterGrowsAWindowStillAtItsFirstSizeOnly)
+{
+    const DrawerOpenPrefs prefs(QStringLiteral("org.sorvane.sheets-on-screen-chosen-test"));
+    std::map<QString, QByteArray> files;
+    for (const char* copy : {"Documents/Reports", "Archive/old laptop/Documents/Reports", "Documents/backup"})
+        files[QString::fromLatin1(copy) + QStringLiteral("/Q3-report.txt")] = QByteArray("the third quarter");
+    const QString tree = makeTree(files);
+    QScreen* desk = screenOfSize(QSize(1600, 1000));
+    ASSERT_TRUE(desk);
+    for (const bool sizedByUser : {false, true}) {
+        SCOPED_TRACE(sizedByUser ? "a size the user gave" : "the first size");
+        // The general session without the Path, as a new user has it.
+        result_prefs::setValue(result_prefs::listViewSessions, QVSVColumnSessions::defaultListViewSessions());
+        QVSVResultPanel window;
+        showUntilSettled(window, desk, tree, 3);
+        if (HasFatalFailure())
+            return;
+        QVSVResultList* shown = window.resultList();
+        QVSVFoundItemsModel* model = shown->model();
+        QTest::qWait(200);
+        if (sizedByUser) {
+            window.panel()->resize(window.panel()->width() - 20, window.panel()->height());
+            QTest::qWait(100);
+        }
+        const int before = window.panel()->width();
+
+        QApplication::setActiveWindow(window.panel());
+        pl::NotificationCenter::defaultCenter().post("columnsMenuItemChosen", pl::bundleIdentifier());
+        QVSVColumnsPanel* chooser = shown->columnsPanel();
+        ASSERT_TRUE(chooser && chooser->panel()->isVisible());
+        QTest::mouseClick(chooser->cell("Path"), Qt::LeftButton, {}, QPoint(6, chooser->cell("Path")->height() / 2));
+        QTest::mouseClick(chooser->panel()->findChild<QPushButton*>("doneButton"), Qt::LeftButton);
+        const int path = model->columnOf(QStringLiteral("Path"));
+        ASSERT_GE(path, 0);
+        ASSERT_TRUE(waitUntil([&] { return window.firstSizeIsSettled(); }));
+        QTest::qWait(200);
+        EXPECT_TRUE(desk->availableGeometry().contains(window.panel()->frameGeometry()));
+        if (sizedByUser) {
+            EXPECT_EQ(window.panel()->width(), before) << "the user's size stays";
+            continue;
+        }
+        EXPECT_GT(window.panel()->width(), before) << "the window grew for the path";
+        QVSVFoundListView* view = shown->list();
+        EXPECT_LE(view->header()->length(), view->viewport()->width()) << "the list does not scroll sideways";
+        const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QString whole = model->index(row, path).data().toString();
+            const QString folderAndName = whole.section(QLatin1Char('/'), -2);
+            EXPECT_LE(view->fontMetrics().horizontalAdvance(QStringLiteral("/…/") + folderAndName) + margins,
+                      view->header()->sectionSize(path))
+                << folderAndName.toStdString() << " reads in its cell";
+        }
+    }
 }

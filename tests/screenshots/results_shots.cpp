@@ -17,6 +17,8 @@
 #include "ui_ResultPanel.h"
 
 #include <QAbstractAnimation>
+#include <QBuffer>
+#include <QImage>
 #include <QDialog>
 #include <QItemSelectionModel>
 #include "tests/screenshots/found_items_fixture.h"
@@ -42,7 +44,19 @@ struct ShotItem {
     QString album = {};
     uint64_t shownBytes = 0;  // the size the search reported, when it is not the file's own (large files)
     QString genre = QStringLiteral("Jazz");
+    QSize pixels = {};  // a picture of that size instead of plain bytes
 };
+
+QByteArray pictureBytes(QSize size, int shade)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(40 + shade, 90, 160));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
 
 // Owns a result window whose list shows the items, and shows the window as its own content.
 class ResultWindowShot : public QWidget {
@@ -54,7 +68,9 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         engine_ = std::make_shared<QVSVSearchController>();
         for (const ShotItem& item : items) {
-            TreeToCheck& node = found_.addCopy(item.relativePath, item.bytes, item.group);
+            TreeToCheck& node = item.pixels.isEmpty()
+                                    ? found_.addCopy(item.relativePath, item.bytes, item.group)
+                                    : found_.add(item.relativePath, pictureBytes(item.pixels, int(item.group) * 40), item.group);
             if (item.shownBytes != 0)
                 node.info.dataSize = item.shownBytes;
             if (!item.artist.isEmpty()) {
@@ -71,7 +87,8 @@ public:
         const QVariantMap info = found_.takeResultInfo(
             *engine_, {{search_result_keys::isSameSearch, sameSearch},
                        {search_result_keys::isUniqueSearch, uniqueSearch},
-                       {search_result_keys::isSearchSong, !items.empty() && !items.front().artist.isEmpty()}});
+                       {search_result_keys::isSearchSong, !items.empty() && !items.front().artist.isEmpty()},
+                       {search_result_keys::isSearchExif, !items.empty() && !items.front().pixels.isEmpty()}});
         panel_.showResult(info, engine_);
         QElapsedTimer waited;
         waited.start();
@@ -226,6 +243,29 @@ SORVANE_SCREENSHOT("result_window_library")
                               {"Music/Blue in Green.mp3", 5'400'000, 2, "Miles Davis", "Kind of Blue"},
                               {"Music/copies/Blue in Green.mp3", 5'400'000, 2, "Miles Davis", "Kind of Blue"}},
         true, false);
+}
+
+SORVANE_SCREENSHOT("result_window_photos")
+{
+    // The photo columns: the pixel sizes as narrow as their numbers, the names and the baskets whole.
+    return std::make_unique<ResultWindowShot>(
+        std::vector<ShotItem>{{"Photos/2021/beach at low tide.png", 0, 1, {}, {}, 0, {}, QSize(800, 600)},
+                              {"Backup/Photos/2021/beach at low tide.png", 0, 1, {}, {}, 0, {}, QSize(800, 600)},
+                              {"Photos/2021/harbour.png", 0, 2, {}, {}, 0, {}, QSize(1024, 768)},
+                              {"Archive/old laptop/harbour.png", 0, 2, {}, {}, 0, {}, QSize(1024, 768)}},
+        true, false);
+}
+
+SORVANE_SCREENSHOT("result_window_path_fitted")
+{
+    // The default columns and the Path, the window at its first size: each path shows its item's folder.
+    QVariantList columns = QVSVColumnSessions::defaultListViewSessions().value(QString::number(QVSVColumnSessions::kGeneralSession)).toList();
+    columns.append(QVariantMap{{column_record_keys::identifier, QStringLiteral("Path")},
+                               {column_record_keys::width, 200},
+                               {column_record_keys::position, columns.size()}});
+    auto shot = std::make_unique<ResultWindowShot>(kDuplicates, true, false, QVSVSortDescriptors{}, columns);
+    shot->firstShownAt(QSize(1000, 420));
+    return shot;
 }
 
 SORVANE_SCREENSHOT("result_window_by_location")

@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
@@ -594,12 +596,18 @@ TEST_F(ResultWindowSettings, InANarrowWindowANewColumnLeavesTheNamesReadable)
     QVSVFoundItemsModel* model = list->model();
     const int name = model->columnOf(QStringLiteral("Name"));
     ASSERT_GE(name, 0);
-    // Twenty letters of a name are in sight; the other columns gave up their width first, and the rest scrolls.
+    // Twenty letters of a name are in sight; the other columns gave up their width first, and the rest
+    // scrolls. Once the list scrolls anyway, the path is shown whole up to a long name's worth of letters,
+    // never more.
     EXPECT_GE(header->sectionSize(name), view->fontMetrics().averageCharWidth() * 20);
+    const bool scrolls = header->length() > view->viewport()->width();
     for (const char* identifier : {"Path", "Parent", "Date_Created"}) {
         const int section = model->columnOf(QString::fromLatin1(identifier));
         ASSERT_GE(section, 0) << identifier;
-        EXPECT_LT(header->sectionSize(section), 150) << identifier;
+        if (scrolls && identifier == std::string_view("Path"))
+            EXPECT_LE(header->sectionSize(section), view->fontMetrics().averageCharWidth() * 50) << identifier;
+        else
+            EXPECT_LT(header->sectionSize(section), 150) << identifier;
     }
     // A date gave up width too, but never below its shortest form, which its cell writes whole.
     auto* delegate = qobject_cast<QVSVFoundListDelegate*>(view->itemDelegate());

@@ -1,5 +1,7 @@
 #include "cli/search/ListingProgram.h"
 
+#include "engine/cache/ContentCache.h"
+
 #include "cli/search/FolderChecks.h"
 #include "cli/search/GroupPrinting.h"
 #include "cli/search/ListedGroups.h"
@@ -41,6 +43,10 @@ std::optional<int> problemsOfFolders(const FindOptions& options)
 bool searchFolders(const FindOptions& options, SearchFlags* flags,
                    const std::function<void(const QVariantMap& info)>& takeOver)
 {
+    content_cache::Settings cache;
+    cache.enabled = !options.noCache;
+    content_cache::configure(cache);
+    content_cache::setTroubleReporter([](const QString& message) { say(message); });
     SearchCounts counts;
     SearchEnd end;
     {

@@ -17,7 +17,9 @@ namespace content_cache {
 struct Settings {
     bool enabled = false;
     QString storePath;                             // empty: defaultStorePath()
-    int64_t byteLimit = int64_t(256) * 1024 * 1024;  // the most bytes the store's entries take
+    // The most bytes the store's entries take: the sums of some 60 GB of files compared, all of which a
+    // search holds in memory while it runs.
+    int64_t byteLimit = int64_t(64) * 1024 * 1024;
 };
 // The window, sorvane-find and the benchmark's driver turn it on at their start; off, searches keep nothing.
 void configure(const Settings& settings);

@@ -19,9 +19,10 @@ constexpr int kBusyMilliseconds = 1500;
 // Entries written per transaction, so that another program never waits long for the lock.
 constexpr size_t kEntriesPerTransaction = 256;
 
+// The small columns first: the trimming reads them without the pages of the values.
 const char kSchema[] = "CREATE TABLE IF NOT EXISTS sums("
-                       " key BLOB PRIMARY KEY, value BLOB NOT NULL, seal INTEGER NOT NULL,"
-                       " used INTEGER NOT NULL, bytes INTEGER NOT NULL);"
+                       " key BLOB PRIMARY KEY, used INTEGER NOT NULL, bytes INTEGER NOT NULL,"
+                       " seal INTEGER NOT NULL, value BLOB NOT NULL);"
                        "CREATE INDEX IF NOT EXISTS sums_used ON sums(used);";
 
 QString lastError(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }

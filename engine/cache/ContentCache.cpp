@@ -8,6 +8,7 @@
 #include "platform/volumes.h"
 #include "platform/volumetraits.h"
 
+#include <QDateTime>
 #include <QSet>
 #include <QStandardPaths>
 
@@ -16,6 +17,7 @@
 namespace content_cache {
 namespace {
 
+constexpr int64_t kRefreshMilliseconds = int64_t(24) * 3600 * 1000;
 const QString kStoreFileName = QStringLiteral("content-sums.sqlite");
 const QString kTroubleFormat = QStringLiteral("The content cache %1 is not used (%2: %3). Searches read every file they compare.");
 
@@ -230,12 +232,20 @@ void ContentCache::learn(const SearchItemInfo& item, const uint32_t* crcs)
 
 void ContentCache::save()
 {
-    if (learned_.empty() || !usable_ || !openStore())
+    if (!usable_ || !openStore())
         return;
+    // What the store holds already is written again only to mark it used, once a day: a search of an
+    // unchanged tree then writes next to nothing.
+    const int64_t now = QDateTime::currentMSecsSinceEpoch();
     std::vector<std::pair<QByteArray, KnownSums>> entries;
     entries.reserve(learned_.size());
-    for (auto& [key, sums] : learned_)
+    for (auto& [key, sums] : learned_) {
+        const auto held = known_.find(key);
+        if (held != known_.end() && held->second.sums == sums.sums && held->second.resourceEmpty == sums.resourceEmpty
+            && now - held->second.used < kRefreshMilliseconds)
+            continue;
         entries.emplace_back(key, std::move(sums));
+    }
     learned_.clear();
     QString error;
     if (!store_->save(entries, &error))

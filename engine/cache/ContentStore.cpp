@@ -175,7 +175,7 @@ int64_t ContentStore::sealOf(const QByteArray& key, const QByteArray& value)
 
 bool ContentStore::loadAll(KnownSumsByKey* entries, QString* error)
 {
-    Statement select(db_, "SELECT key, value, seal FROM sums");
+    Statement select(db_, "SELECT key, value, seal, used FROM sums");
     if (!select) {
         *error = lastError(db_);
         return false;
@@ -189,8 +189,10 @@ bool ContentStore::loadAll(KnownSumsByKey* entries, QString* error)
         const QByteArray key = blob(0);
         const QByteArray value = blob(1);
         KnownSums sums;
-        if (sqlite3_column_int64(select.get(), 2) == sealOf(key, value) && decoded(value, &sums))
+        if (sqlite3_column_int64(select.get(), 2) == sealOf(key, value) && decoded(value, &sums)) {
+            sums.used = sqlite3_column_int64(select.get(), 3);
             entries->insert_or_assign(key, std::move(sums));
+        }
     }
     if (code != SQLITE_DONE) {
         *error = lastError(db_);

@@ -19,6 +19,7 @@ struct KnownSums {
     uint64_t length = 0;
     bool resourceEmpty = false;
     std::vector<uint32_t> sums;
+    int64_t used = 0;  // when a search last used or learned them (ms since 1970), as the store holds it
 };
 
 struct KeyHash {
@@ -42,7 +43,8 @@ public:
 
     // Every sound entry; false with *error when the store cannot be read.
     bool loadAll(KnownSumsByKey* entries, QString* error);
-    // Writes the entries (replacing those of the same keys) as used now, then trims the store to its bound.
+    // Writes the entries (replacing those of the same keys) as used now, then trims the store to its bound
+    // (which may have been lowered since the store was filled).
     bool save(const std::vector<std::pair<QByteArray, KnownSums>>& entries, QString* error);
     // Removes every entry of the store at path, if there is one; false with *error when it cannot.
     static bool clear(const QString& path, QString* error);

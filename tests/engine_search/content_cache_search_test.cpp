@@ -232,7 +232,7 @@ TEST(ContentCacheSearch, ASecondSearchOpensNothingAndAfterRewritesFindsWhatASear
     EXPECT_TRUE(cache.messages().isEmpty()) << cache.messages().join('\n').toStdString();
 }
 
-TEST(ContentCacheSearch, ADamagedEntryIsNeverAnsweredAndTheStoreStaysBounded)
+TEST(ContentCacheSearch, ADamagedEntryIsNeverAnsweredAndTheStoreKeepsToItsBoundOldestFirst)
 {
     const QString scratch = makeScratchFolder("content-cache-entries");
     const QString root = scratch + "/tree";
@@ -259,6 +259,22 @@ TEST(ContentCacheSearch, ADamagedEntryIsNeverAnsweredAndTheStoreStaysBounded)
         EXPECT_LE(sqlite3_column_int64(total, 0), 2048);
         sqlite3_finalize(total);
         sqlite3_close(db);
+    }
+    {
+        // The entries used least lately go first.
+        const QString small = scratch + "/small.sqlite";
+        QString error;
+        auto store = content_cache::ContentStore::open(small, 400, &error);  // room for one entry
+        ASSERT_TRUE(store) << error.toStdString();
+        const content_cache::KnownSums sums{400000, true, std::vector<uint32_t>(60, 1)};
+        for (const char* key : {"older", "newer"}) {
+            ASSERT_TRUE(store->save({{QByteArray(key), sums}}, &error)) << error.toStdString();
+            QTest::qWait(5);
+        }
+        content_cache::KnownSumsByKey kept;
+        ASSERT_TRUE(store->loadAll(&kept, &error));
+        EXPECT_EQ(kept.size(), 1u);
+        EXPECT_TRUE(kept.contains("newer"));
     }
 }
 
@@ -414,7 +430,7 @@ TEST(ContentCacheSearch, TwoProgramsSearchingAtOnceLeaveASoundStoreAndTrueGroups
     EXPECT_EQ(integrityOf(scratch + "/cache/sorvane/content-sums.sqlite"), "ok");
 }
 
-TEST(ContentCacheSearch, AStickReplugged)
+TEST(ContentCacheSearch, AStickPluggedInAgainIsKnownByPlaceAndAFileChangedMeanwhileIsReadAgain)
 {
     RefusingVolume volume(QString{}, QStringLiteral("newinodes,ctimeismtime"));
     if (!volume.mounted())

@@ -1,3 +1,4 @@
+#include "engine/cache/ContentCache.h"
 #include "app/QVSVCommandLine.h"
 #include "app/QVSVSingleInstance.h"
 #include "app/ui/QVSorvaneApp.h"
@@ -37,6 +38,9 @@ int main(int argc, char* argv[])
     installImageHeaderSizeReader();
     installSmartBasketEditor();
     pl::setBundleIdentifier(QStringLiteral("org.sorvane.Sorvane"));
+    content_cache::Settings contentCache;
+    contentCache.enabled = true;
+    content_cache::configure(contentCache);
     // The installed icon of the desktop, else our own (a program run from its build tree has no other).
     QApplication::setWindowIcon(
         QIcon::fromTheme(QStringLiteral("org.sorvane.Sorvane"), QIcon(QStringLiteral(":/icons/org.sorvane.Sorvane.svg"))));

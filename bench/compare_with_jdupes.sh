@@ -62,7 +62,7 @@ normalize "$work/jdupes.raw" >"$work/jdupes.groups"
 groups=$(wc -l <"$work/jdupes.groups")
 failed=0
 for run in $(seq 1 "$runs"); do
-    "$driver" --no-aliases "$tree" >"$work/sorvane.raw"
+    "$driver" --no-cache --no-aliases "$tree" >"$work/sorvane.raw"
     normalize "$work/sorvane.raw" >"$work/sorvane.groups"
     if cmp -s "$work/jdupes.groups" "$work/sorvane.groups"; then
         echo "run $run: the same $groups groups as jdupes"

@@ -87,7 +87,7 @@ measure() {
     local library="$1" out="$2"
     : >"$out"
     for ((i = 1; i <= runs; i++)); do
-        /usr/bin/time -f '%e %M' -o "$work/time" "$driver" --itunes "$library" >"$work/groups" 2>/dev/null || true
+        /usr/bin/time -f '%e %M' -o "$work/time" "$driver" --no-cache --itunes "$library" >"$work/groups" 2>/dev/null || true
         tail -n 1 "$work/time" >>"$out"
     done
 }

@@ -67,7 +67,7 @@ run_tool() {
     local tool="$1" raw="$2" folder="$3"
     shift 3
     case "$tool" in
-        sorvane) "$@" "$driver" "$folder" >"$raw" ;;
+        sorvane) "$@" "$driver" --no-cache "$folder" >"$raw" ;;
         # Status 1 says that nothing was found (an empty folder): not a failure here.
         sorvane-find) "$@" "$find_program" -q "$folder" >"$raw" || [ $? = 1 ] ;;
         jdupes) "$@" jdupes -r -q "$folder" >"$raw" ;;

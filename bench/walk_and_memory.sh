@@ -42,7 +42,7 @@ echo "walk of $files files: find $fw s wall ($fu s user, $(awk -v n="$files" -v 
      "ratio $(awk -v a="$sw" -v b="$fw" 'BEGIN { printf "%.2f", a / b }')"
 
 for tool in sorvane jdupes; do
-    if [ "$tool" = sorvane ]; then cmd=("$driver"); else cmd=(jdupes -r -q); fi
+    if [ "$tool" = sorvane ]; then cmd=("$driver" --no-cache); else cmd=(jdupes -r -q); fi
     full=$(timed "${cmd[@]}" "$tree" | column 4)
     empty=$(timed "${cmd[@]}" "$work/empty" | column 4)
     echo "$tool: peak $full KiB on the tree, $empty KiB on an empty folder:" \

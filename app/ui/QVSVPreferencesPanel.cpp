@@ -8,6 +8,8 @@
 #include "core/state/ApplicationState.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
 #include "core/ui/views/AccessibleNames.h"
+#include "core/ui_text/FillPlaceholders.h"
+#include "engine/cache/ContentCache.h"
 #include "platform/accessibletext.h"
 #include "platform/notify.h"
 #include "platform/strings.h"
@@ -17,7 +19,10 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QPointer>
 #include <QUrl>
+
+#include <thread>
 
 namespace {
 
@@ -69,6 +74,7 @@ QVSVPreferencesPanel::QVSVPreferencesPanel(QObject* parent)
     connect(ui_->gotoBtn, &QPushButton::clicked, this, &QVSVPreferencesPanel::gotoAction);
     connect(ui_->bugBtn, &QPushButton::clicked, this, &QVSVPreferencesPanel::bugAction);
     connect(ui_->checkNowBtn, &QPushButton::clicked, this, &QVSVPreferencesPanel::checkNowAction);
+    connect(ui_->clearContentCacheBtn, &QPushButton::clicked, this, &QVSVPreferencesPanel::clearContentCacheAction);
     connect(launcher_.get(), &QVSVUpdaterLauncher::checkDidTerminateForUI, this,
             &QVSVPreferencesPanel::checkDidTerminateForUI);
     connect(launcher_.get(), &QVSVUpdaterLauncher::noUpdates, this, &QVSVPreferencesPanel::noUpdateWereFounds);
@@ -155,6 +161,32 @@ void QVSVPreferencesPanel::resetWarningsAction()
     for (const QString& key : warningKeys())
         prefs->setObject(true, key);
     prefs->saveDefaults();
+}
+
+void QVSVPreferencesPanel::clearContentCacheAction()
+{
+    // The store may wait for another program's lock: it is emptied on a thread of its own, and the button
+    // stays greyed until it answers.
+    ui_->clearContentCacheBtn->setEnabled(false);
+    ui_->contentCacheStatus->clear();
+    QPointer<QVSVPreferencesPanel> panel(this);
+    std::thread([panel] {
+        QString error;
+        const bool cleared = content_cache::clearStore(&error);
+        QMetaObject::invokeMethod(qApp, [panel, cleared, error] {
+            if (panel)
+                panel->contentCacheCleared(cleared, error);
+        }, Qt::QueuedConnection);
+    }).detach();
+}
+
+void QVSVPreferencesPanel::contentCacheCleared(bool cleared, const QString& error)
+{
+    QLabel* status = ui_->contentCacheStatus;
+    status->setText(cleared ? status->property("clearedText").toString()
+                            : FillPlaceholders(status->property("notClearedText").toString(), {error}));
+    ui_->clearContentCacheBtn->setEnabled(true);
+    emit contentCacheClearEnded(cleared);
 }
 
 void QVSVPreferencesPanel::gotoAction()

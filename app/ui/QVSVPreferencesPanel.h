@@ -52,6 +52,8 @@ public:
     void showPanelAndShowPane(const QString& paneIdentifier);
     void doneAction();
     void resetWarningsAction();
+    // Empties the store of what searches learned of file contents, off the window's thread.
+    void clearContentCacheAction();
     void gotoAction();
     void bugAction();
     void goTo(const QString& address);
@@ -67,11 +69,17 @@ public:
     void checkDidTerminateForUI();
     void noUpdateWereFounds(const QString& errorDescription);
 
+signals:
+    // The store was emptied (or could not be) after a click of its button.
+    void contentCacheClearEnded(bool cleared);
+
+public:
     // Where addresses go; the desktop's opener by default (tests record them).
     void setUrlOpener(std::function<void(const QUrl&)> opener) { urlOpener_ = std::move(opener); }
 
 private:
     void endRun();
+    void contentCacheCleared(bool cleared, const QString& error);
     void stopSpinner();
     static void selectItemWithTag(QComboBox* popup, int tag);
     static int tagOfSelectedItem(const QComboBox* popup);

@@ -1,6 +1,7 @@
 // Finds duplicate files in folders with the search engine, headless, and prints the groups: native
 // paths one per line, each group sorted, groups sorted by their first line and separated by a blank line.
 #include "bench/driver/ResultHandOver.h"
+#include "engine/cache/ContentCache.h"
 
 #include "engine/criteria/CriteriaKeys.h"
 #include "engine/criteria/CriteriaSetFile.h"
@@ -65,7 +66,7 @@ void leaveAliasesOut(QVariantMap* request)
 int usage()
 {
     std::fprintf(stderr, "usage: sorvane_find_duplicates [--criteria file.svcri] [--content|--name-size] [--no-aliases] "
-                         "[--itunes library.xml] <folder>...\n");
+                         "[--no-cache] [--itunes library.xml] <folder>...\n");
     return 2;
 }
 
@@ -83,6 +84,7 @@ int main(int argc, char** argv)
     QStringList folders;
     QStringList iTunesLibraries;
     bool noAliases = false;
+    bool useCache = true;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args.at(i);
         if (a == QLatin1String("--criteria") && i + 1 < args.size()) {
@@ -99,6 +101,8 @@ int main(int argc, char** argv)
             request = nameSizeCriteria();
         } else if (a == QLatin1String("--no-aliases")) {
             noAliases = true;
+        } else if (a == QLatin1String("--no-cache")) {
+            useCache = false;
         } else if (a == QLatin1String("--itunes") && i + 1 < args.size()) {
             iTunesLibraries.append(QFileInfo(args.at(++i)).absoluteFilePath());
         } else if (a.startsWith(QLatin1String("--"))) {
@@ -109,6 +113,10 @@ int main(int argc, char** argv)
     }
     if (folders.isEmpty() && iTunesLibraries.isEmpty())
         return usage();
+    // As the window searches: with what earlier searches learned of the contents.
+    content_cache::Settings cache;
+    cache.enabled = useCache;
+    content_cache::configure(cache);
     if (noAliases)
         leaveAliasesOut(&request);
 

@@ -137,7 +137,10 @@ ParsedLine parseFindLine(const QStringList& arguments)
                                    QStringLiteral("no progress line"));
     parser.addOptions({help, version, content});
     parser.addOptions(sameOptions);
-    parser.addOptions({kind, notKind, criteriaFile, json, trash, moveTo, link, shareSpace, keep, dryRun, save, timeout, quiet});
+    const QCommandLineOption noCache(QStringLiteral("no-cache"),
+                                     QStringLiteral("reads every file compared, without what earlier searches "
+                                                    "learned of their contents, and keeps nothing for later ones"));
+    parser.addOptions({kind, notKind, criteriaFile, json, trash, moveTo, link, shareSpace, keep, dryRun, save, timeout, quiet, noCache});
     parser.addPositionalArgument(QStringLiteral("folders"), QStringLiteral("the folders to search"),
                                  QStringLiteral("FOLDER..."));
 
@@ -157,6 +160,7 @@ ParsedLine parseFindLine(const QStringList& arguments)
     options.json = parser.isSet(json);
     options.dryRun = parser.isSet(dryRun);
     options.quiet = parser.isSet(quiet);
+    options.noCache = parser.isSet(noCache);
     options.savePath = parser.value(save);
     if (options.dryRun && !options.savePath.isEmpty())
         return failure(QStringLiteral("--save and --dry-run: a dry run writes nothing"));

@@ -26,6 +26,7 @@ struct FindOptions {
     QString savePath;           // --save
     int timeoutSeconds = 0;     // 0: no bound on the search and the job
     bool quiet = false;         // no progress line even on a terminal
+    bool noCache = false;       // --no-cache: every file compared is read, and nothing is kept for later
 };
 
 struct ParsedLine {

@@ -1,5 +1,7 @@
 #include "cli/search/ListingProgram.h"
 
+#include "engine/cache/ContentCache.h"
+
 #include "cli/search/FolderChecks.h"
 #include "cli/search/GroupPrinting.h"
 #include "cli/search/ListedGroups.h"
@@ -64,6 +66,10 @@ std::optional<int> problemsOfFolders(const FindOptions& options)
 bool searchFolders(const FindOptions& options, SearchFlags* flags,
                    const std::function<void(const QVariantMap& info)>& takeOver)
 {
+    content_cache::Settings cache;
+    cache.enabled = !options.noCache;
+    content_cache::configure(cache);
+    content_cache::setTroubleReporter([](const QString& message) { say(message); });
     // Left to the end of the process with a search that does not end in time.
     auto* counts = new QVSVQuietSearchDelegate;
     SearchEnd end;

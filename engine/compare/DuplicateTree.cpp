@@ -1,5 +1,6 @@
 #include "engine/compare/DuplicateTree.h"
 
+#include "engine/cache/ContentCache.h"
 #include "engine/criteria/QVSVSearchCriteria.h"
 #include "platform/catalog.h"
 #include "platform/fileaccess.h"
@@ -312,8 +313,11 @@ int16_t DuplicateTree::compareForSameSize(TreeToCheck* first, TreeToCheck* nodeT
         QVCrc32::markChanged(&first->crcs);
         r = -1;  // as an item of the tree that cannot be read any more
     }
-    if (r == 0)
+    if (r == 0) {
+        if (contentCache_)
+            contentCache_->learn(nodeTwo->info, nodeTwo->crcs);
         releaseCRCsMemory(&nodeTwo->crcs);  // an equal newcomer does not stay in the tree
+    }
     QVCrc32::holdInline(&first->crcs);
     QVCrc32::holdInline(&nodeTwo->crcs);
     return r;
@@ -774,6 +778,8 @@ void DuplicateTree::freeUnusedTreeNodes(TreeToCheck* root)
         node->left = nullptr;
         node->right = nullptr;
         node->balance = 0;
+        if (contentCache_)
+            contentCache_->learn(node->info, node->crcs);
         releaseCRCsMemory(&node->crcs);
         if ((isSameSearch_ && node->grouped) || (isUniqueSearch_ && !node->grouped)) {
             delegate_.processFoundItem(node);

@@ -13,6 +13,9 @@
 #include <vector>
 
 class QVSVSearchCriteria;
+namespace content_cache {
+class ContentCache;
+}
 
 // What the duplicate tree needs from the search controller that owns it. Called on the search thread.
 class DuplicateTreeDelegate {
@@ -87,6 +90,8 @@ public:
     void setSizeIndexEnabled(bool enabled) { sizeIndexEnabled_ = enabled; }
     // Balancing is on by default where the order is total; off, the tree keeps the arrival order's shape.
     void setBalancingEnabled(bool enabled) { balancingEnabled_ = enabled; }
+    // Where the sums of the items compared are kept for later searches (null: nowhere).
+    void setContentCache(content_cache::ContentCache* cache) { contentCache_ = cache; }
 
 private:
     // The nodes of one size. The bucket's own tree is the duplicate tree itself: a newcomer of this size
@@ -121,6 +126,7 @@ private:
     const QVSVSearchCriteria& criteria_;
     DuplicateTreeDelegate& delegate_;
     std::unique_ptr<QVCrc32> crc32_;
+    content_cache::ContentCache* contentCache_ = nullptr;
     bool isSameSearch_ = false;
     bool isUniqueSearch_ = false;
     // The criteria do not change during a search: what they say about the chain is read once.

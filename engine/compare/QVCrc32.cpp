@@ -371,6 +371,45 @@ bool QVCrc32::firstBlockSum(const uint32_t* crcs, uint32_t* sum)
     return true;
 }
 
+bool QVCrc32::knownSums(const uint32_t* crcs, uint64_t* length, bool* resourceEmpty, std::vector<uint32_t>* sums)
+{
+    if (!crcs)
+        return false;
+    if (isInline(crcs)) {
+        const OneBlock held = unpackedCache(crcs);
+        if ((held.flags & (kUnreadable | kLinkItem)) || !held.known)
+            return false;
+        *length = held.length;
+        *resourceEmpty = (held.flags & kResourceEmpty) != 0;
+        sums->assign(1, held.sum);
+        return true;
+    }
+    const uint32_t state = crcs[-1];
+    const CachedBytes held = cachedBytes(crcs);
+    if ((state & (kUnreadable | kLinkItem)) || held.offset != 0 || crcs[0] == 0)
+        return false;
+    const uint32_t count = std::min<uint64_t>({crcs[0], held.capacity, blockCountFor(held.length)});
+    *length = held.length;
+    *resourceEmpty = (state & kResourceEmpty) != 0;
+    sums->assign(crcs + 1, crcs + 1 + count);
+    return true;
+}
+
+bool QVCrc32::cacheKnownSums(uint64_t length, bool resourceEmpty, const uint32_t* sums, uint32_t count, uint32_t** crcs)
+{
+    const uint64_t allBlocks = blockCountFor(length);
+    if (!crcs || *crcs || count == 0 || count > allBlocks || allBlocks >= UINT32_MAX - kHeaderWords - 1)
+        return false;
+    uint32_t* cache = prepareCache(crcs, length, 0, uint32_t(allBlocks));
+    if (!cache)
+        return false;
+    if (resourceEmpty)
+        stateWord(cache) |= kResourceEmpty;
+    std::memcpy(cache + 1, sums, size_t(count) * sizeof(uint32_t));
+    cache[0] = count;
+    return true;
+}
+
 void QVCrc32::holdInline(uint32_t** crcs)
 {
     if (!crcs || !*crcs || isInline(*crcs))

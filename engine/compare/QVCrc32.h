@@ -97,6 +97,15 @@ public:
     // on it is an item that cannot be read, never equal to anything (see the class comment).
     static void markChanged(uint32_t** crcs);
 
+    // What a cache knows of a regular file's data from its start: its length, whether its resource fork
+    // was found empty, and the running sums of its leading blocks. False for a link, a mail message, an
+    // item that could not be read and a cache that knows no block.
+    static bool knownSums(const uint32_t* crcs, uint64_t* length, bool* resourceEmpty, std::vector<uint32_t>* sums);
+    // Makes *crcs, null on entry, the cache of an item of `length` bytes whose first count sums are known
+    // (as knownSums gave them): the comparison then reads only the blocks after them. False when the
+    // sums cannot be those of such an item, or memory is short.
+    static bool cacheKnownSums(uint64_t length, bool resourceEmpty, const uint32_t* sums, uint32_t count, uint32_t** crcs);
+
     // The sum of an item's first data block, when its cache (made by a comparison or a reader) holds it.
     static bool firstBlockSum(const uint32_t* crcs, uint32_t* sum);
 

@@ -171,9 +171,12 @@ bool QVSVSearchController::secondTestInBatches(bool withDuration)
             if (!peer)
                 continue;
             const SearchItemInfo& info = batch.cells[i]->info;
-            requests.push_back({info.ref.nativePath, info.dataSize, nullptr, bool(info.isResourceKnownEmpty)});
-            requests.back().changeTime = info.changeTime;
-            batch.requestOf[i] = uint32_t(requests.size());
+            // An item whose sums the cache holds gets them when it reaches the tree, unread.
+            if (!contentCache || !contentCache->knows(info)) {
+                requests.push_back({info.ref.nativePath, info.dataSize, nullptr, bool(info.isResourceKnownEmpty)});
+                requests.back().changeTime = info.changeTime;
+                batch.requestOf[i] = uint32_t(requests.size());
+            }
             if (held[i] && firstOfKey && !inBefore) {
                 TreeToCheck* first = duplicateTree->firstNodeOfSize(key);
                 if (first && !first->crcs && first->info.dataSize == info.dataSize) {
@@ -304,23 +307,32 @@ void QVSVSearchController::secondTestForItem(SearchItemInfo item, bool nameInPat
     if (!criteria.isNestedEmptied)
         item_name::dropDerivableName(node->info);
     node->crcs = crcs;
+    if (!node->crcs && contentCache)
+        contentCache->fill(node->info, &node->crcs);
+    // Sums read ahead replace those of the cache: they were read for this search.
+    const auto takeReadAhead = [this](TreeToCheck* into) {
+        if (uint32_t* read = readAhead->take(into->info.ref.nativePath)) {
+            releaseCRCsMemory(&into->crcs);
+            into->crcs = read;
+        }
+    };
     if (readAhead && node->info.dataSize >= SameSizeReadAhead::kMinimumLength) {
         uint64_t key = 0;
         bool held = false;
         const bool keyed = duplicateTree->contentKeyFor(node->info, &checkTree, &key, &held);
         if (keyed && held) {
-            node->crcs = readAhead->take(node->info.ref.nativePath);
+            takeReadAhead(node);
             // The first node of this size meets its first peer now: its sums, if they were read ahead.
             TreeToCheck* first = duplicateTree->firstNodeOfSize(key);
             if (first && !first->crcs)
                 first->crcs = readAhead->take(first->info.ref.nativePath);
-        } else if (keyed) {
+        } else if (keyed && !node->crcs) {
             // The first of its size is compared with nothing yet: its sums stay with the readers, which go
             // on to its rest once a peer begins as it does, until a peer takes them.
             if (readAhead->withdraw(node->info.ref.nativePath, node->info.dataSize, key, bool(node->info.isResourceKnownEmpty)))
                 readAhead->startPlanned();
-        } else {
-            node->crcs = readAhead->take(node->info.ref.nativePath);
+        } else if (!keyed) {
+            takeReadAhead(node);
         }
     }
     duplicateTree->addNode(node, &checkTree);
@@ -384,6 +396,8 @@ void QVSVSearchController::planReadAhead(const std::vector<ItemInfoArrayCStyle*>
         bool held = false;
         if (!duplicateTree->contentKeyFor(info, &checkTree, &key, &held))
             continue;
+        if (contentCache && contentCache->knows(info))
+            continue;  // its sums come from the cache when it reaches the tree
         if (!readAhead)
             readAhead = std::make_unique<SameSizeReadAhead>(sameSizeReadAheadWorkers, engine_walk::currentThreadNiceValue());
         if (held) {

@@ -267,8 +267,10 @@ void QVSVSearchController::makeDuplicateTree()
     readAhead.reset();
     smallReadAhead.reset();
     duplicateTree.reset();
-    if (isSameSearch || isUniqueSearch)
+    if (isSameSearch || isUniqueSearch) {
         duplicateTree = std::make_unique<DuplicateTree>(criteria, *treeLink);
+        duplicateTree->setContentCache(contentCache.get());
+    }
 }
 
 void QVSVSearchController::doSearch()
@@ -276,6 +278,9 @@ void QVSVSearchController::doSearch()
     // 1. Set-up.
     isMail = false;
     setupThreadingSupport();
+    contentCache.reset();
+    if ((isSameSearch || isUniqueSearch) && criteria.isCompareContent && criteria.isDataContent && !criteria.isUnusedPrefsFile)
+        contentCache = content_cache::ContentCache::forSearch();
     makeDuplicateTree();
     applsForUnusedPrefs.clear();
     {
@@ -413,6 +418,9 @@ void QVSVSearchController::doSearch()
     readAhead.reset();
     smallReadAhead.reset();
     duplicateTree.reset();
+    if (contentCache)
+        contentCache->save();
+    contentCache.reset();
 }
 
 void QVSVSearchController::postResult()

@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/cache/ContentCache.h"
 #include "engine/compare/DuplicateTree.h"
 #include "engine/compare/SameSizeReadAhead.h"
 #include "engine/compare/SmallItemReadAhead.h"
@@ -577,6 +578,9 @@ private:
     // with the tree it reads for.
     std::unique_ptr<SameSizeReadAhead> readAhead;
     std::unique_ptr<SmallItemReadAhead> smallReadAhead;
+    // What earlier searches learned of the contents compared, for a content search when the process keeps
+    // it; written back at the end of the search.
+    std::unique_ptr<content_cache::ContentCache> contentCache;
     // Workers of each read-ahead. The same-size readers copy most of the bytes a search compares, and
     // up to six copy side by side before the machine's memory sets the pace; three small-item readers
     // keep ahead of the search thread, which sets theirs.

@@ -1,5 +1,6 @@
 #include "app/updates/QVSVUpdaterLauncher.h"
 #include "app/ui/QVSVPreferencesPanel.h"
+#include "engine/cache/ContentCache.h"
 #include "platform/checkedfilewriter.h"
 #include "platform/notify.h"
 #include "platform/paths.h"
@@ -19,6 +20,8 @@
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <cerrno>
@@ -247,6 +250,43 @@ TEST_F(PanelFixture, AMissingUpdaterLeavesNothingPending)
     EXPECT_EQ(alerts.alerts().shown.size(), 1);
     EXPECT_FALSE(!panel.outlets().upSpinning->isHidden());
     EXPECT_TRUE(prefs.storedValues().contains("Last Checked Date"));
+}
+
+TEST_F(PanelFixture, ClearEmptiesWhatSearchesRememberedOfContents)
+{
+    const QString store = testing_support::makeScratchFolder("content-cache-clear") + "/sorvane/sums.sqlite";
+    content_cache::Settings settings;
+    settings.enabled = true;
+    settings.storePath = store;
+    content_cache::configure(settings);
+    const auto entries = [&] {
+        content_cache::KnownSumsByKey known;
+        QString error;
+        auto opened = content_cache::ContentStore::open(store, 1 << 20, &error);
+        EXPECT_TRUE(opened) << error.toStdString();
+        if (opened)
+            opened->loadAll(&known, &error);
+        return known.size();
+    };
+    {
+        QString error;
+        auto opened = content_cache::ContentStore::open(store, 1 << 20, &error);
+        ASSERT_TRUE(opened) << error.toStdString();
+        ASSERT_TRUE(opened->save({{QByteArray("key"), content_cache::KnownSums{5000, true, {7, 9}}}}, &error));
+    }
+    ASSERT_EQ(entries(), 1u);
+
+    panel.showPanelAndShowPane("general");
+    QPushButton* clear = panel.outlets().clearContentCacheBtn;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.window()));
+    QSignalSpy ended(&panel, &QVSVPreferencesPanel::contentCacheClearEnded);
+    QTest::mouseClick(clear, Qt::LeftButton);
+    ASSERT_TRUE(ended.wait(10000));
+    EXPECT_TRUE(ended.first().first().toBool());
+    EXPECT_EQ(entries(), 0u);
+    EXPECT_EQ(panel.outlets().contentCacheStatus->text(), "Cleared.");
+    EXPECT_TRUE(clear->isEnabled());
+    content_cache::configure({});
 }
 
 }  // namespace

@@ -224,6 +224,22 @@ TEST_F(FindTree, TextAndJsonGiveTheGroupsOfTheWindowsSearch)
                                 QFile::encodeName(root_) + "/caf\xe9.txt"}}));
 }
 
+TEST_F(FindTree, ASecondSearchFindsTheSameWithTheCacheAndNoCacheKeepsNothing)
+{
+    // The programs keep what they read in the cache folder of the test's private home.
+    const QString store = qEnvironmentVariable("XDG_CACHE_HOME") + "/sorvane/content-sums.sqlite";
+    QFile::remove(store);
+    const FindRun without = sorvaneFind({QStringLiteral("--no-cache"), root_});
+    EXPECT_EQ(without.status, 0) << without.err.toStdString();
+    EXPECT_FALSE(QFile::exists(store));
+    const FindRun first = sorvaneFind({root_});
+    EXPECT_TRUE(QFile::exists(store));
+    const FindRun second = sorvaneFind({root_});
+    EXPECT_EQ(groupsOfText(first.out), groupsOfText(without.out));
+    EXPECT_EQ(groupsOfText(second.out), groupsOfText(without.out));
+    EXPECT_TRUE(second.err.isEmpty()) << second.err.toStdString();
+}
+
 TEST_F(FindTree, NothingFoundExitsOne)
 {
     const FindRun run = sorvaneFind({path("photos/2020")});

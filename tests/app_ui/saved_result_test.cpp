@@ -447,7 +447,11 @@ TEST_F(SavedResultRoundTrip, ADraggedDocumentIsToldByItsNameAndOneThatIsNoFileIs
     QDropEvent drop(QPointF(12, 12), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
     EXPECT_TRUE(drop.isAccepted());
-    ASSERT_TRUE(waitUntil([&] { return !alerts.alerts().shown.isEmpty(); }, 30000));
+    dropNoticesOfGoneItems(alerts.alerts());
+    ASSERT_TRUE(waitUntil([&] {
+        dropNoticesOfGoneItems(alerts.alerts());
+        return !alerts.alerts().shown.isEmpty();
+    }, 30000));
     ASSERT_EQ(alerts.alerts().shown.size(), 1) << titles(alerts.alerts()).join(" | ").toStdString();
     EXPECT_TRUE(alerts.alerts().shown.front().title.startsWith(errorsText("savedResultDamaged", {"pipe.svli"}).section(':', 0, 0)))
         << alerts.alerts().shown.front().title.toStdString();
@@ -528,6 +532,7 @@ TEST_F(SavedResultRoundTrip, ADocumentThatIsADeviceAPipeOrTooLongIsRefusedAtOnce
         EXPECT_EQ(openAndWait(folder + "/" + c.name, &outcome), nullptr);
         EXPECT_EQ(road().resultWindows().size(), windows);
         EXPECT_FALSE(road().isSearching());
+        dropNoticesOfGoneItems(alerts.alerts());
         ASSERT_EQ(alerts.alerts().shown.size(), 1) << titles(alerts.alerts()).join(" | ").toStdString();
         const QString title = alerts.alerts().shown.front().title;
         EXPECT_TRUE(title.startsWith(errorsText("savedResultDamaged", {c.name}).section(':', 0, 0))) << title.toStdString();

@@ -26,6 +26,7 @@ struct FindOptions {
     QString savePath;           // --save
     int timeoutSeconds = 0;     // 0: no bound on the search and the job
     bool quiet = false;         // no progress line even on a terminal
+    bool lookAlike = false;     // groups of pictures that look alike: not the same bytes, never linked
 };
 
 struct ParsedLine {

@@ -20,6 +20,7 @@ struct SearchFlags {
     bool excludeFolder = false;
     bool isSearchSong = false;
     bool isSearchExif = false;
+    uint32_t picturesLeftOut = 0;  // by a look-alike search: they could not be fingerprinted
 };
 
 // The counts the engine reports while it searches; read from any thread.

@@ -75,7 +75,7 @@ public:
     bool running() const { return pid_ > 0; }
 
     // The answer for one path; an outcome of tooSlow or damaged when the child had to go.
-    PictureFingerprint ask(const QByteArray& path, int waitMs, const std::atomic<bool>* stop)
+    PictureFingerprint ask(const QByteArray& path, int waitMs, const StopAsked& stopped)
     {
         const QByteArray request = protocol::request(path);
         if (!writeAll(request)) {
@@ -87,7 +87,7 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
         while (got < sizeof answer) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-            if (left <= 0 || (stop && stop->load())) {
+            if (left <= 0 || (stopped && stopped())) {
                 end();
                 return failed(Outcome::tooSlow);
             }
@@ -181,7 +181,7 @@ void setHasherProgramForTests(const QString& path)
 }
 
 std::vector<PictureFingerprint> fingerprintPictures(const std::vector<QByteArray>& nativePaths, const PoolBounds& bounds,
-                                                    const std::atomic<bool>* stop, std::atomic<uint32_t>* done)
+                                                    const StopAsked& stopped)
 {
     std::vector<PictureFingerprint> fingerprints(nativePaths.size());
     if (nativePaths.empty())
@@ -196,16 +196,14 @@ std::vector<PictureFingerprint> fingerprintPictures(const std::vector<QByteArray
         pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
         Child child;
         for (;;) {
-            if (stop && stop->load())
+            if (stopped && stopped())
                 return;
             const size_t i = next.fetch_add(1);
             if (i >= nativePaths.size())
                 return;
             if (!child.running() && !child.start(program))
                 return;  // the rest stay unreadable
-            fingerprints[i] = child.ask(nativePaths[i], bounds.waitMsPerPicture, stop);
-            if (done)
-                done->fetch_add(1);
+            fingerprints[i] = child.ask(nativePaths[i], bounds.waitMsPerPicture, stopped);
         }
     };
     std::vector<std::thread> threads;

@@ -4,7 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include <atomic>
+#include <functional>
 #include <vector>
 
 // Fingerprints pictures in child processes ("sorvane-picture-hasher", installed beside the program), one
@@ -18,10 +18,12 @@ struct PoolBounds {
     unsigned children = 0;  // 0: one per core
 };
 
+// Whether the caller gave up: asked from the pool's threads.
+using StopAsked = std::function<bool()>;
+
 // One fingerprint per path, in their order. A stop leaves the pictures not reached unreadable.
 std::vector<PictureFingerprint> fingerprintPictures(const std::vector<QByteArray>& nativePaths, const PoolBounds& bounds = {},
-                                                    const std::atomic<bool>* stop = nullptr,
-                                                    std::atomic<uint32_t>* done = nullptr);
+                                                    const StopAsked& stopped = {});
 
 // The program the children run: beside this one, else the build tree's.
 QString hasherProgramPath();

@@ -1,6 +1,7 @@
 // A result of pictures that look alike in a real result window: the Trash and Move sheets say that they
 // are not the same bytes and offer no links, and the last picture of a group stays.
 #include "actions/QVSVFoundItemMoves.h"
+#include "actions/QVSVMoveQuestions.h"
 #include "actions/ui/QVSVMovePanel.h"
 #include "actions/ui/QVSVResultListActions.h"
 #include "engine/criteria/CriteriaKeys.h"
@@ -29,6 +30,21 @@ using lookalike_fixtures::Copy;
 namespace k = criteria_keys;
 
 namespace {
+
+// Keeps the last member of a group whenever asked, and says nothing else.
+class KeepingQuestions : public QVSVImmediateMoveQuestions {
+public:
+    bool answerNoLog() override { return true; }
+    bool answerShared() override { return false; }
+    SecurityAnswer answerSecurity(const QString& name, int) override
+    {
+        asked << name;
+        return {};
+    }
+    void showStopExecutionError(const QString&) override {}
+    void showErrorReport(const QList<QVSVErrorReportLine>&) override {}
+    QStringList asked;
+};
 
 class LookAlikeSheetsTest : public ::testing::Test {
 protected:
@@ -113,15 +129,18 @@ TEST_F(LookAlikeSheetsTest, TheSheetsSayTheyLookAlikeAndOfferNoLinks)
     }
 }
 
-// Every picture of the group chosen and sent to the Trash: one stays, as the last copy of any group does.
+// Every picture of the group chosen and sent to the Trash: the last one is asked about and stays, as the
+// last copy of any group does.
 TEST_F(LookAlikeSheetsTest, TheLastPictureOfAGroupStays)
 {
+    KeepingQuestions questions;
+    actions->setQuestions(&questions);
     selectAllRows();
     QTest::keyClick(list->list(), Qt::Key_Delete);
     ASSERT_TRUE(sheetIsUp());
     QTest::mouseClick(ui().continueBtn, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !actions->isBusy() && !sheet()->panel()->isVisible(); }, 30000));
-    waitUntil([&] { return QDir(root).entryList(QDir::Files).size() <= 1; }, 5000);
+    EXPECT_EQ(questions.asked.size(), 1) << questions.asked.join(u' ').toStdString();
     EXPECT_EQ(QDir(root).entryList(QDir::Files).size(), 1) << QDir(root).entryList(QDir::Files).join(u' ').toStdString();
 }
 

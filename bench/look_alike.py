@@ -199,7 +199,7 @@ def score(args):
         print(score_line("sorvane-find --look-alike=" + tolerance, pairs_of_groups(groups), truth, elapsed))
         if notes:
             print("<!-- %s -->" % notes)
-    for threshold in args.fid_thresholds.split(","):
+    for threshold in (args.fid_thresholds.split(",") if args.fid_thresholds else []):
         groups, elapsed = findimagedupes_groups(tree, threshold)
         print(score_line("findimagedupes -t " + threshold, pairs_of_groups(groups), truth, elapsed))
     by_kind = {}

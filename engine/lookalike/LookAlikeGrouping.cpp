@@ -3,7 +3,6 @@
 #include <absl/container/flat_hash_map.h>
 
 #include <algorithm>
-#include <numeric>
 
 namespace lookalike {
 namespace {
@@ -77,28 +76,6 @@ private:
     std::vector<uint32_t> places_;
 };
 
-class DisjointSets {
-public:
-    explicit DisjointSets(size_t n) : parent_(n) { std::iota(parent_.begin(), parent_.end(), 0u); }
-    uint32_t find(uint32_t x)
-    {
-        while (parent_[x] != x) {
-            parent_[x] = parent_[parent_[x]];
-            x = parent_[x];
-        }
-        return x;
-    }
-    void join(uint32_t a, uint32_t b)
-    {
-        a = find(a);
-        b = find(b);
-        if (a != b)
-            parent_[std::max(a, b)] = std::min(a, b);
-    }
-
-private:
-    std::vector<uint32_t> parent_;
-};
 
 }  // namespace
 
@@ -110,31 +87,45 @@ int dihedralDistance(const DihedralHashes& a, const DihedralHashes& b)
     return least;
 }
 
-std::vector<std::vector<uint32_t>> groupLookAlikes(const std::vector<DihedralHashes>& hashes, Tolerance tolerance)
+std::vector<std::vector<uint32_t>> groupLookAlikes(const std::vector<DihedralHashes>& hashes, Tolerance tolerance,
+                                                   const std::vector<DihedralFineHashes>* fine)
 {
     const int radius = hashRadius(tolerance);
+    const int fineLimit = fineRadius(tolerance);
     std::vector<BandIndex> indexes;
     for (const Band& band : bandsFor(radius))
         indexes.emplace_back(hashes, band);
-    DisjointSets sets(hashes.size());
+    constexpr uint32_t kNone = UINT32_MAX;
+    std::vector<uint32_t> leaderOf(hashes.size(), kNone);
     for (uint32_t i = 0; i < hashes.size(); ++i) {
-        for (uint64_t turned : hashes[i]) {
+        uint32_t best = kNone;
+        int bestDistance = radius + 1;
+        for (size_t turn = 0; turn < 8; ++turn) {
+            const uint64_t turned = hashes[i][turn];
             for (const BandIndex& index : indexes) {
                 index.visitNear(turned, [&](uint32_t j) {
-                    if (j > i && hammingDistance(turned, hashes[j][0]) <= radius)
-                        sets.join(i, j);
+                    if (j >= i || leaderOf[j] != j)
+                        return;
+                    const int distance = hammingDistance(turned, hashes[j][0]);
+                    if (distance > radius || (distance == bestDistance && j > best) || distance > bestDistance)
+                        return;
+                    if (fine && hammingDistance((*fine)[i][turn], (*fine)[j][0]) > fineLimit)
+                        return;
+                    best = j;
+                    bestDistance = distance;
                 });
             }
         }
+        leaderOf[i] = best == kNone ? i : best;
     }
-    std::vector<std::vector<uint32_t>> byRoot(hashes.size());
+    std::vector<std::vector<uint32_t>> byLeader(hashes.size());
     for (uint32_t i = 0; i < hashes.size(); ++i)
-        byRoot[sets.find(i)].push_back(i);
+        byLeader[leaderOf[i]].push_back(i);
     std::vector<std::vector<uint32_t>> groups;
-    for (auto& members : byRoot)
+    for (auto& members : byLeader)
         if (members.size() > 1)
             groups.push_back(std::move(members));
-    // Each root is its group's least place, so the groups come in the order of their first place.
+    // Each leader is its group's least place, so the groups come in the order of their first place.
     return groups;
 }
 

@@ -12,6 +12,16 @@ int hashRadius(Tolerance tolerance)
     return 10;
 }
 
+int fineRadius(Tolerance tolerance)
+{
+    switch (tolerance) {
+    case Tolerance::exactLook: return 40;
+    case Tolerance::close: return 64;
+    case Tolerance::loose: return 84;
+    }
+    return 64;
+}
+
 Tolerance toleranceFromCode(int code)
 {
     if (code >= int(Tolerance::exactLook) && code <= int(Tolerance::loose))

@@ -6,7 +6,8 @@
 namespace lookalike {
 namespace {
 
-constexpr int kKept = 8;  // frequencies kept along each side
+constexpr int kKept = 16;  // frequencies kept along each side
+constexpr int kCoarse = 8;  // of which the coarse hash reads these
 
 // The first kKept rows of the DCT-II matrix of size kHashSide.
 const std::array<std::array<float, kHashSide>, kKept>& dctRows()
@@ -46,22 +47,24 @@ Frequencies lowFrequencies(const Luminance& image)
     return f;
 }
 
-// Bits of every frequency but the average, above the median of those frequencies or not.
-uint64_t hashOf(const Frequencies& f)
+// Bits of every frequency of the side × side corner but the average, above the median of those
+// frequencies or not, into words.
+template <int side, size_t words>
+std::array<uint64_t, words> hashOf(const Frequencies& f)
 {
-    std::array<float, kKept * kKept - 1> values{};
+    std::array<float, side * side - 1> values{};
     size_t n = 0;
-    for (int v = 0; v < kKept; ++v)
-        for (int u = 0; u < kKept; ++u)
+    for (int v = 0; v < side; ++v)
+        for (int u = 0; u < side; ++u)
             if (u || v)
                 values[n++] = f[v][u];
-    std::array<float, kKept * kKept - 1> sorted = values;
+    std::array<float, side * side - 1> sorted = values;
     std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
     const float median = sorted[sorted.size() / 2];
-    uint64_t hash = 0;
+    std::array<uint64_t, words> hash{};
     for (size_t i = 0; i < values.size(); ++i)
         if (values[i] > median)
-            hash |= uint64_t(1) << i;
+            hash[i / 64] |= uint64_t(1) << (i % 64);
     return hash;
 }
 
@@ -82,7 +85,7 @@ Frequencies transformed(const Frequencies& f, bool transpose, bool mirrorX, bool
 
 }  // namespace
 
-DihedralHashes dihedralHashes(const Luminance& luminance)
+PictureHashes pictureHashes(const Luminance& luminance)
 {
     const Frequencies f = lowFrequencies(luminance);
     // Turning by 90° clockwise is a transpose then a left-right mirror; the mirrored ones mirror that.
@@ -91,9 +94,12 @@ DihedralHashes dihedralHashes(const Luminance& luminance)
         {false, false, false}, {true, true, false}, {false, true, true}, {true, false, true},
         {false, true, false},  {true, false, false}, {false, false, true}, {true, true, true},
     };
-    DihedralHashes hashes{};
-    for (size_t i = 0; i < 8; ++i)
-        hashes[i] = hashOf(transformed(f, steps[i].transpose, steps[i].mirrorX, steps[i].mirrorY));
+    PictureHashes hashes;
+    for (size_t i = 0; i < 8; ++i) {
+        const Frequencies turned = transformed(f, steps[i].transpose, steps[i].mirrorX, steps[i].mirrorY);
+        hashes.coarse[i] = hashOf<kCoarse, 1>(turned)[0];
+        hashes.fine[i] = hashOf<kKept, 4>(turned);
+    }
     return hashes;
 }
 

@@ -38,6 +38,11 @@ QByteArray answer(const PictureFingerprint& f)
         qToLittleEndian<quint64>(hash, at);
         at += 8;
     }
+    for (const FineHash& fine : f.fine)
+        for (uint64_t word : fine) {
+            qToLittleEndian<quint64>(word, at);
+            at += 8;
+        }
     return bytes;
 }
 
@@ -53,6 +58,11 @@ PictureFingerprint readAnswer(const char* at)
         hash = qFromLittleEndian<quint64>(at);
         at += 8;
     }
+    for (FineHash& fine : f.fine)
+        for (uint64_t& word : fine) {
+            word = qFromLittleEndian<quint64>(at);
+            at += 8;
+        }
     return f;
 }
 

@@ -22,6 +22,7 @@ struct PictureFingerprint {
     QSize pixelSize;    // as shown, once its EXIF orientation is applied
     QByteArray format;  // the reader's name: "jpeg", "png", "webp"...
     DihedralHashes hashes{};
+    DihedralFineHashes fine{};
 };
 
 // The bounds a picture is decoded under.
@@ -37,7 +38,7 @@ QByteArray request(const QByteArray& path);
 // Takes one whole request off the front of `buffer`; false while it is not all there.
 bool takeRequest(QByteArray* buffer, QByteArray* path);
 QByteArray answer(const PictureFingerprint& fingerprint);
-inline constexpr int kAnswerBytes = 1 + 4 + 4 + 8 + 8 * 8;
+inline constexpr int kAnswerBytes = 1 + 4 + 4 + 8 + 8 * 8 + 8 * 4 * 8;
 PictureFingerprint readAnswer(const char* bytes);
 }  // namespace protocol
 

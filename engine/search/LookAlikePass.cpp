@@ -68,12 +68,19 @@ void QVSVSearchController::groupLookAlikes()
         firstGroups.push_back(group);
     std::sort(firstGroups.begin(), firstGroups.end());
     for (const uint32_t firstGroup : firstGroups) {
-        const std::vector<uint32_t>& members = byFirstGroup[firstGroup];
+        // The largest pictures lead their groups: the others are compared with them.
+        std::vector<uint32_t> members = byFirstGroup[firstGroup];
+        const auto pixels = [&](uint32_t i) { return qint64(fingerprints[i].pixelSize.width()) * fingerprints[i].pixelSize.height(); };
+        std::stable_sort(members.begin(), members.end(), [&](uint32_t a, uint32_t b) { return pixels(a) > pixels(b); });
         std::vector<lookalike::DihedralHashes> hashes;
+        std::vector<lookalike::DihedralFineHashes> fine;
         hashes.reserve(members.size());
-        for (uint32_t i : members)
+        fine.reserve(members.size());
+        for (uint32_t i : members) {
             hashes.push_back(fingerprints[i].hashes);
-        for (const std::vector<uint32_t>& group : lookalike::groupLookAlikes(hashes, criteria.lookAlikeTolerance)) {
+            fine.push_back(fingerprints[i].fine);
+        }
+        for (const std::vector<uint32_t>& group : lookalike::groupLookAlikes(hashes, criteria.lookAlikeTolerance, &fine)) {
             auto* counter = new (std::nothrow) GroupCounter{0};
             if (!counter)
                 continue;

@@ -55,6 +55,14 @@ std::vector<DihedralHashes> hashesOf(const std::vector<PictureFingerprint>& fing
     return hashes;
 }
 
+std::vector<DihedralFineHashes> fineHashesOf(const std::vector<PictureFingerprint>& fingerprints)
+{
+    std::vector<DihedralFineHashes> fine;
+    for (const PictureFingerprint& f : fingerprints)
+        fine.push_back(f.fine);
+    return fine;
+}
+
 }  // namespace
 
 // Every copy of a scene, whatever was done to it, falls in its scene's group, and the scenes stay apart.
@@ -66,7 +74,8 @@ TEST(PictureFingerprints, GroupEachSceneWithEveryCopyOfIt)
     for (size_t i = 0; i < fingerprints.size(); ++i)
         ASSERT_EQ(fingerprints[i].outcome, Outcome::fingerprinted) << written.paths[i].toStdString();
     for (const Tolerance tolerance : {Tolerance::close, Tolerance::loose}) {
-        const auto groups = groupLookAlikes(hashesOf(fingerprints), tolerance);
+        const std::vector<DihedralFineHashes> fine = fineHashesOf(fingerprints);
+        const auto groups = groupLookAlikes(hashesOf(fingerprints), tolerance, &fine);
         ASSERT_EQ(groups.size(), 3u) << int(tolerance);
         for (const auto& group : groups) {
             EXPECT_EQ(group.size(), 10u);

@@ -31,25 +31,25 @@ uint64_t flipBits(uint64_t hash, int bits, QRandomGenerator& random)
     return hash;
 }
 
-// The groups every pair's distance gives, compared one with another.
+// The groups comparing each picture with every earlier leader gives: the closest leader within the
+// radius, the first of them on a tie.
 std::vector<std::vector<uint32_t>> groupsOfEveryPair(const std::vector<DihedralHashes>& hashes, Tolerance tolerance)
 {
-    std::vector<uint32_t> root(hashes.size());
-    std::iota(root.begin(), root.end(), 0u);
-    const auto find = [&](uint32_t x) {
-        while (root[x] != x)
-            x = root[x];
-        return x;
-    };
-    for (uint32_t i = 0; i < hashes.size(); ++i)
-        for (uint32_t j = i + 1; j < hashes.size(); ++j)
-            if (dihedralDistance(hashes[i], hashes[j]) <= hashRadius(tolerance)) {
-                const uint32_t a = find(i), b = find(j);
-                root[std::max(a, b)] = std::min(a, b);
+    std::vector<uint32_t> leader(hashes.size());
+    for (uint32_t i = 0; i < hashes.size(); ++i) {
+        leader[i] = i;
+        int best = hashRadius(tolerance) + 1;
+        for (uint32_t j = 0; j < i; ++j) {
+            const int distance = dihedralDistance(hashes[i], hashes[j]);
+            if (leader[j] == j && distance < best) {
+                best = distance;
+                leader[i] = j;
             }
+        }
+    }
     std::vector<std::vector<uint32_t>> byRoot(hashes.size());
     for (uint32_t i = 0; i < hashes.size(); ++i)
-        byRoot[find(i)].push_back(i);
+        byRoot[leader[i]].push_back(i);
     std::vector<std::vector<uint32_t>> groups;
     for (auto& g : byRoot)
         if (g.size() > 1)
@@ -83,16 +83,39 @@ TEST(LookAlikeGrouping, FindsWhatComparingEveryPairFinds)
     }
 }
 
-TEST(LookAlikeGrouping, JoinsChainsAndLeavesLoneHashesOut)
+// A chain of small differences does not join its ends: each picture is compared with its group's leader.
+TEST(LookAlikeGrouping, NeverChainsPicturesThatLookNothingAlike)
 {
     QRandomGenerator random(3);
-    const uint64_t a = random.generate64();
-    const uint64_t b = flipBits(a, 3, random);
-    std::vector<DihedralHashes> hashes = {turnsOf(a, random), turnsOf(random.generate64(), random),
-                                          turnsOf(b, random), turnsOf(flipBits(b, 3, random), random)};
-    const std::vector<std::vector<uint32_t>> expected = {{0, 2, 3}};
-    EXPECT_EQ(groupLookAlikes(hashes, Tolerance::exactLook), expected);
+    const int step = hashRadius(Tolerance::exactLook);
+    std::vector<DihedralHashes> hashes;
+    uint64_t hash = random.generate64();
+    for (int i = 0; i < 6; ++i) {
+        hashes.push_back(turnsOf(hash, random));
+        hash = flipBits(hash, step, random);
+    }
+    hashes.push_back(turnsOf(random.generate64(), random));
+    for (const auto& group : groupLookAlikes(hashes, Tolerance::exactLook))
+        for (uint32_t member : group)
+            EXPECT_LE(dihedralDistance(hashes[member], hashes[group.front()]), step);
     EXPECT_TRUE(groupLookAlikes({}, Tolerance::loose).empty());
+}
+
+// The fine hashes turn a candidate away that the coarse ones let through.
+TEST(LookAlikeGrouping, AskTheFineHashesToo)
+{
+    QRandomGenerator random(5);
+    const uint64_t hash = random.generate64();
+    const std::vector<DihedralHashes> hashes = {turnsOf(hash, random), turnsOf(flipBits(hash, 1, random), random)};
+    DihedralFineHashes near{}, far{};
+    for (size_t k = 0; k < 8; ++k)
+        for (size_t w = 0; w < 4; ++w) {
+            near[k][w] = random.generate64();
+            far[k][w] = ~near[k][w];
+        }
+    const std::vector<DihedralFineHashes> alike = {near, near}, unlike = {near, far};
+    EXPECT_EQ(groupLookAlikes(hashes, Tolerance::close, &alike).size(), 1u);
+    EXPECT_TRUE(groupLookAlikes(hashes, Tolerance::close, &unlike).empty());
 }
 
 TEST(LookAlikeTolerance, ReadsItsWordsAndCodes)

@@ -100,7 +100,9 @@ PictureFingerprint fingerprintOf(const QByteArray& path)
         f.outcome = Outcome::damaged;
         return f;
     }
-    f.hashes = dihedralHashes(luminanceOf(decoded));
+    const PictureHashes hashes = pictureHashes(luminanceOf(decoded));
+    f.hashes = hashes.coarse;
+    f.fine = hashes.fine;
     f.outcome = Outcome::fingerprinted;
     return f;
 }

@@ -15,11 +15,11 @@ int hashRadius(Tolerance tolerance)
 int fineRadius(Tolerance tolerance)
 {
     switch (tolerance) {
-    case Tolerance::exactLook: return 40;
-    case Tolerance::close: return 64;
-    case Tolerance::loose: return 84;
+    case Tolerance::exactLook: return 10;
+    case Tolerance::close: return 40;
+    case Tolerance::loose: return 64;
     }
-    return 64;
+    return 40;
 }
 
 Tolerance toleranceFromCode(int code)

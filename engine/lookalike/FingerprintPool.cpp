@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
 
 #include <algorithm>
 #include <chrono>
@@ -24,13 +23,6 @@ namespace lookalike {
 namespace {
 
 constexpr char kProgramName[] = "sorvane-picture-hasher";
-
-QMutex programLock;
-QString& programOverride()
-{
-    static QString path;
-    return path;
-}
 
 // One running child and the two ends of its pipes.
 class Child {
@@ -163,21 +155,10 @@ unsigned childrenFor(const PoolBounds& bounds, size_t pictures)
 
 QString hasherProgramPath()
 {
-    {
-        QMutexLocker locker(&programLock);
-        if (!programOverride().isEmpty())
-            return programOverride();
-    }
     const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(kProgramName));
     if (QFileInfo(beside).isExecutable())
         return beside;
     return QDir(QStringLiteral(SORVANE_BUILD_BIN_FOLDER)).filePath(QString::fromLatin1(kProgramName));
-}
-
-void setHasherProgramForTests(const QString& path)
-{
-    QMutexLocker locker(&programLock);
-    programOverride() = path;
 }
 
 std::vector<PictureFingerprint> fingerprintPictures(const std::vector<QByteArray>& nativePaths, const PoolBounds& bounds,
@@ -186,7 +167,7 @@ std::vector<PictureFingerprint> fingerprintPictures(const std::vector<QByteArray
     std::vector<PictureFingerprint> fingerprints(nativePaths.size());
     if (nativePaths.empty())
         return fingerprints;
-    const QByteArray program = QFile::encodeName(hasherProgramPath());
+    const QByteArray program = QFile::encodeName(bounds.program.isEmpty() ? hasherProgramPath() : bounds.program);
     std::atomic<size_t> next{0};
     auto work = [&] {
         // A pipe whose child died gives this thread an error, not the process its end.

@@ -16,6 +16,7 @@ namespace lookalike {
 struct PoolBounds {
     int waitMsPerPicture = kWaitMsPerPicture;
     unsigned children = 0;  // 0: one per core
+    QString program;        // the children's program; empty: hasherProgramPath()
 };
 
 // Whether the caller gave up: asked from the pool's threads.
@@ -27,7 +28,5 @@ std::vector<PictureFingerprint> fingerprintPictures(const std::vector<QByteArray
 
 // The program the children run: beside this one, else the build tree's.
 QString hasherProgramPath();
-// Replaces the program (a test's stand-in that hangs or dies); empty gives the real one back.
-void setHasherProgramForTests(const QString& path);
 
 }  // namespace lookalike

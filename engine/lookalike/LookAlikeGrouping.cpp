@@ -79,14 +79,6 @@ private:
 
 }  // namespace
 
-int dihedralDistance(const DihedralHashes& a, const DihedralHashes& b)
-{
-    int least = 64;
-    for (uint64_t turned : a)
-        least = std::min(least, hammingDistance(turned, b[0]));
-    return least;
-}
-
 std::vector<std::vector<uint32_t>> groupLookAlikes(const std::vector<DihedralHashes>& hashes, Tolerance tolerance,
                                                    const std::vector<DihedralFineHashes>* fine)
 {

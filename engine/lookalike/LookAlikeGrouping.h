@@ -19,7 +19,4 @@ namespace lookalike {
 std::vector<std::vector<uint32_t>> groupLookAlikes(const std::vector<DihedralHashes>& hashes, Tolerance tolerance,
                                                    const std::vector<DihedralFineHashes>* fine = nullptr);
 
-// The least distance between a's hashes and b as it is.
-int dihedralDistance(const DihedralHashes& a, const DihedralHashes& b);
-
 }  // namespace lookalike

@@ -10,12 +10,23 @@
 #include <QFile>
 #include <QImage>
 
+#include <algorithm>
+
 
 
 using namespace lookalike;
 using lookalike_fixtures::Copy;
 
 namespace {
+
+// The least distance between a's hashes and b as it is.
+int dihedralDistance(const DihedralHashes& a, const DihedralHashes& b)
+{
+    int least = 64;
+    for (uint64_t turned : a)
+        least = std::min(least, hammingDistance(turned, b[0]));
+    return least;
+}
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
@@ -164,12 +175,10 @@ TEST(PictureFingerprints, AHangingOrDyingDecoderCostsOnePicture)
         "head -c 4 >/dev/null; path=$(head -c %1)\n"
         "case \"$path\" in *hang*) exec sleep 60;; *die*) exit 3;; esac\n").arg(folder.size() + 9).toUtf8()));
     QFile::setPermissions(standIn, QFile::ReadOwner | QFile::ExeOwner);
-    setHasherProgramForTests(standIn);
     QElapsedTimer timer;
     timer.start();
     const auto stood = fingerprintPictures({native(folder + QStringLiteral("/hang.png")), native(folder + QStringLiteral("/die0.png"))},
-                                           PoolBounds{500, 1});
-    setHasherProgramForTests({});
+                                           PoolBounds{500, 1, standIn});
     EXPECT_EQ(stood[0].outcome, Outcome::tooSlow);
     EXPECT_EQ(stood[1].outcome, Outcome::damaged);
     EXPECT_LT(timer.elapsed(), testing_support::stretchedMs(5000));

@@ -12,6 +12,15 @@ using namespace lookalike;
 
 namespace {
 
+// The least distance between a's hashes and b as it is.
+int dihedralDistance(const DihedralHashes& a, const DihedralHashes& b)
+{
+    int least = 64;
+    for (uint64_t turned : a)
+        least = std::min(least, hammingDistance(turned, b[0]));
+    return least;
+}
+
 DihedralHashes turnsOf(uint64_t hash, QRandomGenerator& random)
 {
     DihedralHashes h{};

@@ -59,6 +59,7 @@ const QList<RowKindEntry>& allEntries()
           heightBetween}},
         {28, isCameraModel, cameraModelStruct, {isSame, isUnique, whichItem, string, cameraWhichItem}},
         {29, {}, photoOptionsStruct, {isReportDeads, isCreateAlbum, albumName}},
+        {30, isLookAlike, lookAlikeStruct, {tolerance}},
     };
     return entries;
 }
@@ -80,7 +81,7 @@ const QList<PaneEntry>& paneEntries()
         {1, QStringLiteral("Files_Packages"), {4, 5, 6, 7, 8, 9}},
         {2, QStringLiteral("Miscellaneous"), {17, 18, 19, 20, 21, 22, 23}},
         {3, QStringLiteral("Music"), {10, 11, 12, 13, 14, 15, 16}},
-        {4, QStringLiteral("Photo"), {25, 26, 27, 28, 29}},
+        {4, QStringLiteral("Photo"), {25, 26, 27, 28, 30, 29}},
         {5, QStringLiteral("Special"), {24}},
     };
     return panes;

@@ -13,7 +13,8 @@ struct RowKindEntry {
     QStringList keys;
 };
 
-// The entry of a row kind 1 to 29; nullptr for any other.
+inline constexpr int kLastRowKind = 30;
+// The entry of a row kind 1 to kLastRowKind; nullptr for any other.
 const RowKindEntry* rowKindEntry(int kind);
 
 // The panes of a search window: their tags, window files and the row kinds they hold.

@@ -507,6 +507,7 @@ std::optional<QVariantMap> criteriaWithDict(RowControlsDictionary& row, const QS
             c.set(4, row[matrix2].tag);
         break;
     case 29: c.photoOptionsRule(); break;
+    case 30: c.set(0, row[popup(1)].tag); break;
     default: break;
     }
     if (!c.valid)

@@ -540,6 +540,7 @@ RowSentence stringFromCntrlDict(RowControlsDictionary& row, const PhraseDictiona
     case 26: b.placeRule(); break;
     case 27: b.pixelsRule(); break;
     case 29: b.photoOptionsRule(); break;
+    case 30: b.S = sender.title + QStringLiteral(" (") + row[popup(1)].title + u')'; break;
     case 17:
     case 18:
     case 19: b.S = sender.title + u' ' + row[popup(1)].title; break;

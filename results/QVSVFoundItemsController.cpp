@@ -95,6 +95,7 @@ void QVSVFoundItemsController::createListWithResult(const QVariantMap& info,
     isSizeCompared_ = !info.contains(k::isSizeCompared) || boolOf(info, k::isSizeCompared);
     comparedContent_ = info.contains(k::comparedContent) ? info.value(k::comparedContent).toInt() & 3 : 3;
     excludeFolder_ = boolOf(info, k::excludeFolder);
+    isLookAlike_ = boolOf(info, k::isLookAlike);
     isSearchSong_ = boolOf(info, k::isSearchSong);
     isSearchExif_ = boolOf(info, k::isSearchExif);
     isPlaylist_ = boolOf(info, k::isPlaylist);

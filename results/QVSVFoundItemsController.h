@@ -237,6 +237,8 @@ public:
     // 2 resource forks, added; a result that does not say is taken as one that compared both.
     int comparedContent() const { return comparedContent_; }
     bool excludeFolder() const { return excludeFolder_; }
+    // Its groups are pictures that look alike, not the same bytes (search_result_keys::isLookAlike).
+    bool isLookAlike() const { return isLookAlike_; }
     bool isSearchSong() const { return isSearchSong_; }
     bool isSearchExif() const { return isSearchExif_; }
     bool isPlaylist() const { return isPlaylist_; }
@@ -330,6 +332,7 @@ private:
     int32_t checkedItemsCount_ = 0;
     bool isSizeCompared_ = true;
     int comparedContent_ = 3;
+    bool isLookAlike_ = false;
     bool isSameSearch_ = false, excludeFolder_ = false, isSearchSong_ = false, isSearchExif_ = false;
     bool isPlaylist_ = false, isDeads_ = false;
     bool isiPhoto_ = false, isAperture_ = false, isMasterImages_ = false, isMail_ = false, isiTunes_ = false,

@@ -103,8 +103,13 @@ void QVSVMovePanel::showPanelWithDict(const QVariantMap& dict, QVSVMovePanelDele
     checkForRenameButton(isTrash_);
     ui_->createAliasCheck->setText(FillPlaceholders(checkAliasString_,
                                                     {pl::localizedString(isTrash_ ? QStringLiteral("trashed") : QStringLiteral("moved"))}));
+    // Pictures that only look alike are not copies of one another: a link to one would lose the others.
+    const bool lookAlike = dict.value(move_options_keys::isLookAlike).toBool();
+    ui_->lookAlikeNoteFld->setVisible(lookAlike);
+    if (lookAlike)
+        ui_->createAliasCheck->setChecked(false);
     showAliasControls(dict.value(move_options_keys::isSameSearch).toBool()
-                      && dict.value(move_options_keys::isExcludeFolder).toBool());
+                      && dict.value(move_options_keys::isExcludeFolder).toBool() && !lookAlike);
     updateAliasLists_ = true;
     mastersOption_ = selectedOption();
     setAliasItems({});

@@ -25,6 +25,7 @@ inline const QString isAperture = QStringLiteral("isAperture");
 inline const QString isMasterImages = QStringLiteral("isMasterImages");
 inline const QString isExcludeFolder = QStringLiteral("isExcludeFolder");
 inline const QString isSameSearch = QStringLiteral("isSameSearch");
+inline const QString isLookAlike = QStringLiteral("isLookAlike");
 inline const QString flagColumnIsInstalled = QStringLiteral("flagColumnIsInstalled");
 inline const QString isTrash = QStringLiteral("isTrash");
 inline const QString option = QStringLiteral("option");
@@ -68,7 +69,7 @@ public:
     ~QVSVMovePanel() override;
 
     // Keys read: "delegate" (opaque id, object of the answer), "isTrash", "isAperture", "isMasterImages",
-    // "isExcludeFolder", "flagColumnIsInstalled", "sAvailable", "info", "isSameSearch", "window" (a
+    // "isExcludeFolder", "flagColumnIsInstalled", "sAvailable", "info", "isSameSearch", "isLookAlike", "window" (a
     // QWidget* as QVariant::fromValue). The delegate interface is given apart.
     void showPanelWithDict(const QVariantMap& dict, QVSVMovePanelDelegate* delegate);
     // Ends the sheet as its button with this tag would (1 proceeds).

@@ -307,6 +307,7 @@ void QVSVResultListActions::sendMoveAction(const QString& infoKey, bool isTrash)
     dict.insert(move_options_keys::sAvailable, isTrash && context_.isSameSearch && !context_.excludeFolder
                                                   && QVSVMoveSettings::fromPreferences().securityTrash != 0);
     dict.insert(move_options_keys::info, pl::localizedString(infoKey));
+    dict.insert(move_options_keys::isLookAlike, context_.isLookAlike);
     dict.insert(move_options_keys::delegate, context_.listId);
     dict.insert(move_options_keys::isTrash, isTrash);
     dict.insert(move_options_keys::isExcludeFolder, context_.excludeFolder);
@@ -493,7 +494,8 @@ void QVSVResultListActions::continueToMove(const QVariantMap& answer)
         request.renameOption = answer.value(move_options_keys::renameOption).toInt();
         request.preserveDirOption = answer.value(move_options_keys::preserveDirOption).toInt();
     }
-    const QVariantMap aliasDict = answer.value(move_options_keys::aliasDict).toMap();
+    // No link ever stands for a picture that only looked like the one it would lead to.
+    const QVariantMap aliasDict = context_.isLookAlike ? QVariantMap() : answer.value(move_options_keys::aliasDict).toMap();
     linksAsked_.clear();
     if (!aliasDict.isEmpty()) {
         applyAliasDict(aliasDict, mastersOf(aliasDict), &request);

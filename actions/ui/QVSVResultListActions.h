@@ -27,6 +27,7 @@ public:
         QVariant listId;                      // the result list's opaque id (object of the notifications)
         std::function<bool()> listIsFree;     // no list job runs and no folder sizes are measured
         bool isSameSearch = false;
+        bool isLookAlike = false;  // its groups look alike and are not the same bytes: never linked
         int comparedContent = 0;  // what the search compared of its members' bytes (QVSVMoveRequest)
         bool excludeFolder = false;
         // Asked each time the sheet opens: the Flag column comes and goes with the chooser and the baskets.

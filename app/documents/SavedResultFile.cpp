@@ -145,6 +145,7 @@ QVariantMap windowSettingsToMap(const WindowSettings& s)
         {keys::isSameSearch, s.isSameSearch},
         {keys::isSizeCompared, s.isSizeCompared},
         {keys::comparedContent, qint64(s.comparedContent)},
+        {keys::isLookAlike, s.isLookAlike},
         {keys::excludeFolder, s.excludeFolder},
         {keys::isSearchSong, s.isSearchSong},
         {keys::isSearchExif, s.isSearchExif},
@@ -361,6 +362,7 @@ WindowSettings windowSettingsFromMap(const QVariantMap& map)
     s.isSameSearch = flag(map, keys::isSameSearch, true);
     s.isSizeCompared = flag(map, keys::isSizeCompared, true);
     s.comparedContent = int(integerValue(map, keys::comparedContent).value_or(3) & 3);
+    s.isLookAlike = flag(map, keys::isLookAlike);
     s.excludeFolder = flag(map, keys::excludeFolder);
     s.isSearchSong = flag(map, keys::isSearchSong);
     s.isSearchExif = flag(map, keys::isSearchExif);

@@ -61,6 +61,8 @@ inline const QString isSameSearch = QStringLiteral("isSameSearch");
 inline const QString isSizeCompared = QStringLiteral("isSizeCompared");
 // What it compared of their bytes: 1 data forks, 2 resource forks, added.
 inline const QString comparedContent = QStringLiteral("comparedContent");
+// Its groups are pictures that look alike, not the same bytes.
+inline const QString isLookAlike = QStringLiteral("isLookAlike");
 inline const QString excludeFolder = QStringLiteral("excludeFolder");
 inline const QString isSearchSong = QStringLiteral("isSearchSong");
 inline const QString isSearchExif = QStringLiteral("isSearchExif");
@@ -114,6 +116,7 @@ struct WindowSettings {
     bool isSameSearch = true;
     bool isSizeCompared = true;  // documents that do not say are read as if sizes were compared
     int comparedContent = 3;     // and as if both forks' bytes were compared
+    bool isLookAlike = false;
     bool excludeFolder = false;
     bool isSearchSong = false;
     bool isSearchExif = false;

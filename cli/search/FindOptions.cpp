@@ -2,6 +2,7 @@
 
 #include "criteria_panes/CriteriaFileCheck.h"
 #include "engine/criteria/CriteriaKeys.h"
+#include "engine/lookalike/LookAlikeTolerance.h"
 
 #include <QCommandLineParser>
 
@@ -101,6 +102,11 @@ ParsedLine parseFindLine(const QStringList& arguments)
     for (const SameCriterion& criterion : sameCriteria())
         sameOptions.append(QCommandLineOption(QString::fromLatin1(criterion.option),
                                               QString::fromLatin1(criterion.description)));
+    const QCommandLineOption lookAlike(QStringLiteral("look-alike"),
+                                       QStringLiteral("pictures that look alike (resized, recompressed, converted, "
+                                                      "turned or mirrored), within a tolerance: exact, close (the "
+                                                      "default) or loose; they are not the same bytes"),
+                                       QStringLiteral("exact|close|loose"));
     const QCommandLineOption kind(QStringLiteral("kind"),
                                   QStringLiteral("only items of this kind: alias, application, folder, font, "
                                                  "document or sound"),
@@ -140,11 +146,16 @@ ParsedLine parseFindLine(const QStringList& arguments)
     const QCommandLineOption noCache(QStringLiteral("no-cache"),
                                      QStringLiteral("reads every file compared, without what earlier searches "
                                                     "learned of their contents, and keeps nothing for later ones"));
-    parser.addOptions({kind, notKind, criteriaFile, json, trash, moveTo, link, shareSpace, keep, dryRun, save, timeout, quiet, noCache});
+    parser.addOptions({lookAlike, kind, notKind, criteriaFile, json, trash, moveTo, link, shareSpace, keep, dryRun, save, timeout, quiet, noCache});
     parser.addPositionalArgument(QStringLiteral("folders"), QStringLiteral("the folders to search"),
                                  QStringLiteral("FOLDER..."));
 
-    if (!parser.parse(QStringList{QStringLiteral("sorvane-find")} + arguments))
+    // The tolerance of --look-alike may be left out: the option alone asks for the default one.
+    QStringList line = arguments;
+    for (QString& argument : line)
+        if (argument == QLatin1String("--look-alike") || argument == QLatin1String("-look-alike"))
+            argument = QStringLiteral("--look-alike=close");
+    if (!parser.parse(QStringList{QStringLiteral("sorvane-find")} + line))
         return failure(parser.errorText());
     if (parser.isSet(help)) {
         // The usage line names the program as it is called, not the path it was started by.
@@ -183,6 +194,16 @@ ParsedLine parseFindLine(const QStringList& arguments)
         options.criteria.insert(criterion.flag, true);
         options.criteria.insert(criterion.nested, criterion.values);
         options.criteriaNames.append(QString::fromLatin1(criterion.option));
+    }
+    if (parser.isSet(lookAlike)) {
+        if (!options.criteriaFile.isEmpty())
+            return failure(QStringLiteral("--look-alike and --criteria: give the criteria one way"));
+        lookalike::Tolerance tolerance = lookalike::kDefaultTolerance;
+        if (!lookalike::toleranceFromWord(parser.value(lookAlike), &tolerance))
+            return failure(QStringLiteral("--look-alike: no such tolerance: %1 (exact, close or loose)").arg(parser.value(lookAlike)));
+        options.criteria.insert(isLookAlike, true);
+        options.criteria.insert(lookAlikeStruct, QVariantMap{{criteria_keys::tolerance, int(tolerance)}});
+        options.criteriaNames.append(QStringLiteral("look-alike"));
     }
     if (parser.isSet(content)) {
         if (!options.criteriaFile.isEmpty())
@@ -265,6 +286,11 @@ ParsedLine parseFindLine(const QStringList& arguments)
         if (options.action == Action::None)
             return failure(QStringLiteral("--keep: give --trash, --move-to or --link too, or --share-space"));
     }
+    // A link stands for the same bytes: pictures that only look alike are never linked.
+    options.lookAlike = options.criteria.value(isLookAlike).toBool();
+    if (options.lookAlike && options.link != LinkKind::None)
+        return failure(QStringLiteral("--link: pictures that look alike are not the same bytes; they are trashed or "
+                                      "moved, never linked"));
     options.folders = positional;
     if (options.folders.isEmpty())
         return failure(QStringLiteral("no folder to search (see --help)"));

@@ -27,6 +27,7 @@ struct FindOptions {
     int timeoutSeconds = 0;     // 0: no bound on the search and the job
     bool quiet = false;         // no progress line even on a terminal
     bool noCache = false;       // --no-cache: every file compared is read, and nothing is kept for later
+    bool lookAlike = false;     // groups of pictures that look alike: not the same bytes, never linked
 };
 
 struct ParsedLine {

@@ -90,6 +90,8 @@ bool searchFolders(const FindOptions& options, SearchFlags* flags,
     }
     for (const QString& path : flags->missing)
         say(QStringLiteral("not searched: %1").arg(pl::displayPath(path)));
+    if (flags->picturesLeftOut > 0)
+        say(QStringLiteral("%1 picture(s) left out: damaged, too large or too slow to decode").arg(flags->picturesLeftOut));
     return flags->missing.isEmpty();
 }
 

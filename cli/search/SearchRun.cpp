@@ -52,6 +52,7 @@ SearchEnd runSearch(const QVariantMap& criteria, const QVariantList& locations, 
             flags->excludeFolder = info.value(k::excludeFolder).toBool();
             flags->isSearchSong = info.value(k::isSearchSong).toBool();
             flags->isSearchExif = info.value(k::isSearchExif).toBool();
+            flags->picturesLeftOut = info.value(k::lookAlikeLeftOut).toUInt();
             takeOver(info);
             ended = true;
             loop.quit();

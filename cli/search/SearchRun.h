@@ -21,6 +21,7 @@ struct SearchFlags {
     bool excludeFolder = false;
     bool isSearchSong = false;
     bool isSearchExif = false;
+    uint32_t picturesLeftOut = 0;  // by a look-alike search: they could not be fingerprinted
 };
 
 // The location dictionaries of folders given by their native paths (absolute or from the current folder).

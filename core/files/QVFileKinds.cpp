@@ -68,7 +68,8 @@ QString QVFileKinds::allImagesExtensions() const
                           "\"fpix\",\"targa\",\"rgb\",\"pnt\",\"mac\",\"ico\",\"pcx\",\"bmp\",\"psd\",\"mj2\",\"pct\","
                           "\"pict\",\"pic\",\"tif\",\"tiff\",\"pxr\",\"png\",\"gif\",\"jpx\",\"fpx\",\"FPX\",\"EXR\","
                           "\"exr\",\"XBM\",\"xbm\",\"CRW\",\"crw\",\"CR2\",\"cr2\",\"NEF\",\"nef\",\"RAF\",\"raf\","
-                          "\"ORF\",\"orf\",\"MRW\",\"mrw\",\"SRF\",\"srf\",\"DCR\",\"dcr\",\"DNG\",\"dng\",\"epsf\"");
+                          "\"ORF\",\"orf\",\"MRW\",\"mrw\",\"SRF\",\"srf\",\"DCR\",\"dcr\",\"DNG\",\"dng\",\"epsf\","
+                          "\"webp\",\"WEBP\",\"heic\",\"HEIC\",\"heif\",\"avif\"");
 }
 
 QString QVFileKinds::allImagesForContentCheckTypes() const

@@ -1,5 +1,7 @@
 #include "criteria_panes/ui/QVSVPhotoView.h"
 
+#include "engine/lookalike/LookAlikeTolerance.h"
+
 #include "core/ui_text/FillPlaceholders.h"
 #include "criteria_panes/ui/QVSVPaneLibraries.h"
 #include "engine/criteria/CriteriaKeys.h"
@@ -81,6 +83,7 @@ QVSVPhotoView::QVSVPhotoView(QWidget* parent) : QVSVMediaPane(MediaRowsState::Ki
         popupsAction(popup);
     ui_->iPhotoDeadRecsCheck->setEnabled(false);
     ui_->iPhotoAlbumCheck->setEnabled(false);
+    selectPopupItemWithTag(ui_->lookAlikePopup, int(lookalike::kDefaultTolerance));
     setCameraModelMtxTitle();
     enableControls();
     setUpdateTerminated(true);
@@ -165,6 +168,11 @@ RowWidgets QVSVPhotoView::cameraControlsDict() const
             {}};
 }
 
+RowWidgets QVSVPhotoView::lookAlikeControlsDict() const
+{
+    return {30, {{popup(1), ui_->lookAlikePopup}, {stringField(1), ui_->lookAlikeToleranceTxt}}, {}};
+}
+
 RowWidgets QVSVPhotoView::optionControlsDict() const
 {
     QAbstractButton* sender = isPhoto();
@@ -187,12 +195,13 @@ QList<PaneRow> QVSVPhotoView::paneRows() const
             {ui_->locationCheck, ui_->locationTriangle, ui_->locationBox, [this] { return locationControlsDict(); }},
             {ui_->pixelSizeCheck, ui_->pixelSizeTriangle, ui_->pixelSizeBox, [this] { return pixelsControlsDict(); }},
             {ui_->cameraModelCheck, ui_->cameraModelTriangle, ui_->cameraModelBox, [this] { return cameraControlsDict(); }},
+            {ui_->lookAlikeCheck, ui_->lookAlikeTriangle, ui_->lookAlikeBox, [this] { return lookAlikeControlsDict(); }},
             {nullptr, ui_->optionsTriangle, ui_->optionsBox, [this] { return optionControlsDict(); }, ui_->optionsMainTxt}};
 }
 
 QList<QAbstractButton*> QVSVPhotoView::rowChecks() const
 {
-    return {ui_->dateTakenCheck, ui_->locationCheck, ui_->pixelSizeCheck, ui_->cameraModelCheck};
+    return {ui_->dateTakenCheck, ui_->locationCheck, ui_->pixelSizeCheck, ui_->cameraModelCheck, ui_->lookAlikeCheck};
 }
 
 QAbstractButton* QVSVPhotoView::isPhoto() const
@@ -200,7 +209,8 @@ QAbstractButton* QVSVPhotoView::isPhoto() const
     for (QAbstractButton* check : {static_cast<QAbstractButton*>(ui_->dateTakenCheck),
                                    static_cast<QAbstractButton*>(ui_->cameraModelCheck),
                                    static_cast<QAbstractButton*>(ui_->locationCheck),
-                                   static_cast<QAbstractButton*>(ui_->pixelSizeCheck)})
+                                   static_cast<QAbstractButton*>(ui_->pixelSizeCheck),
+                                   static_cast<QAbstractButton*>(ui_->lookAlikeCheck)})
         if (check->isChecked())
             return check;
     return iPhotoCheck_;
@@ -366,8 +376,8 @@ void QVSVPhotoView::appsSupportWasTouched(const QVariantMap& info)
     const bool options = rows && choice.type == kIPhotoType;
     followLibraryChoice(choice,
                         {ui_->dateTakenCheck, ui_->cameraModelCheck, ui_->iPhotoDeadRecsCheck, ui_->iPhotoAlbumCheck,
-                         ui_->locationCheck, ui_->pixelSizeCheck},
-                        {rows, rows, options, options, rows, rows});
+                         ui_->locationCheck, ui_->pixelSizeCheck, ui_->lookAlikeCheck},
+                        {rows, rows, options, options, rows, rows, rows});
     if (choice.checkBtn)
         iPhotoCheck_ = choice.checkBtn;
     if (choice.type == kIPhotoType) {
@@ -483,6 +493,10 @@ void QVSVPhotoView::setButtonsValues(const QVariantMap& criteria)
             selectPopupItemWithTag(ui_->cameraModelPopup, intOf(nested, whichItem));
         }
     }
+    // Pictures that look alike.
+    ui_->lookAlikeCheck->setChecked(boolOf(criteria, isLookAlike));
+    if (boolOf(criteria, isLookAlike) && criteria.contains(lookAlikeStruct))
+        selectPopupItemWithTag(ui_->lookAlikePopup, intOf(dictOf(criteria, lookAlikeStruct), tolerance));
     // Options.
     if (criteria.contains(photoOptionsStruct)) {
         const QVariantMap options = dictOf(criteria, photoOptionsStruct);

@@ -11,13 +11,13 @@ class QLineEdit;
 class QSpinBox;
 
 // The photo pane: date taken, place taken, pixel size and camera (each a duplicate key, a uniqueness
-// key or a filter by value) and the photo options. Photo criteria and song criteria exclude each other.
+// key or a filter by value), pictures that look alike (a duplicate key with a tolerance) and the photo options. Photo criteria and song criteria exclude each other.
 class QVSVPhotoView : public QVSVMediaPane {
     Q_OBJECT
 public:
     static inline const QString kWindowFile = QStringLiteral("Photo");
     static constexpr int kPaneTag = 4;
-    enum Row { kDateTakenRow = 0, kLocationRow, kPixelSizeRow, kCameraRow, kOptionsRow };
+    enum Row { kDateTakenRow = 0, kLocationRow, kPixelSizeRow, kCameraRow, kLookAlikeRow, kOptionsRow };
 
     explicit QVSVPhotoView(QWidget* parent = nullptr);
     ~QVSVPhotoView() override;
@@ -32,6 +32,7 @@ public:
     RowWidgets locationControlsDict() const;
     RowWidgets pixelsControlsDict() const;
     RowWidgets cameraControlsDict() const;
+    RowWidgets lookAlikeControlsDict() const;
     RowWidgets optionControlsDict() const override;
 
     // The first ticked photo row, else the location list's library check box (may be none).

@@ -39,10 +39,8 @@ int32_t leadingInteger(const QString& text)
     return int32_t(negative ? -value : value);
 }
 
-// Whether an item whose compared bytes have all been read is still the file the walk saw: at its path,
-// of its walked length and change time (which any write, even one that puts the modification time
-// back, moves). A file that grew or was rewritten while it was read is no copy of anything; the log
-// names it. Asked once per item, after its last read.
+}  // namespace
+
 bool stillAsWalked(SearchItemInfo& walked)
 {
     if (walked.isSeenUnchanged)
@@ -85,8 +83,6 @@ bool stillAsWalked(SearchItemInfo& walked)
     walked.isSeenUnchanged = 1;
     return true;
 }
-
-}  // namespace
 
 DuplicateTree::DuplicateTree(const QVSVSearchCriteria& criteria, DuplicateTreeDelegate& delegate)
     : criteria_(criteria), delegate_(delegate)
@@ -220,7 +216,7 @@ int16_t DuplicateTree::compareForSameUnique(TreeToCheck* first, TreeToCheck* sec
     }
     const bool photoKey = c.isSameDateTaken || c.isUniqueDateTaken || c.isSameLocationTaken
                           || c.isUniqueLocationTaken || c.isSamePixelsSize || c.isUniquePixelsSize
-                          || c.isSameCameraModel || c.isUniqueCameraModel;
+                          || c.isSameCameraModel || c.isUniqueCameraModel || c.isSameLookAlike;
     if (photoKey && (!t.exifInfo() || !n.exifInfo()))
         return -2;
     if (c.isSameDateTaken || c.isUniqueDateTaken) {
@@ -258,6 +254,8 @@ int16_t DuplicateTree::compareForSameUnique(TreeToCheck* first, TreeToCheck* sec
         if ((r = compareForSameString(t.exifInfo()->camera, n.exifInfo()->camera)))
             return r;
     }
+    // Look-alikes are told apart by their fingerprints once every picture is in: here they are all alike.
+    keyed |= c.isSameLookAlike;
     if (c.isSameSize || c.isUniqueSize)
         return compareForSameSize(first, second);
     return keyed ? 0 : -2;

@@ -17,6 +17,12 @@ namespace content_cache {
 class ContentCache;
 }
 
+// Whether an item whose compared bytes have all been read is still the file the walk saw: at its path,
+// of its walked length and change time (which any write, even one that puts the modification time
+// back, moves). A file that grew or was rewritten while it was read is no copy of anything; the log
+// names it. Asked once per item, after its last read.
+bool stillAsWalked(SearchItemInfo& walked);
+
 // What the duplicate tree needs from the search controller that owns it. Called on the search thread.
 class DuplicateTreeDelegate {
 public:

@@ -3,6 +3,7 @@
 #include "engine/criteria/CriteriaKeys.h"
 #include "engine/criteria/CriteriaSupport.h"
 #include "engine/criteria/CriteriaValues.h"
+#include "engine/lookalike/LookAlikeTolerance.h"
 
 #include <functional>
 #include <unistd.h>
@@ -486,6 +487,7 @@ void QVSVSearchCriteria::readPhotoValues(const QVariantMap& dict)
     readPlaceTaken(dict);
     readPixelSize(dict);
     readCamera(dict);
+    readLookAlike(dict);
     applyPhotoScope();
     readPhotoOptions(dict);
 }
@@ -609,6 +611,17 @@ void QVSVSearchCriteria::readCamera(const QVariantMap& dict)
     }
 }
 
+void QVSVSearchCriteria::readLookAlike(const QVariantMap& dict)
+{
+    if (!boolOf(dict, criteria_keys::isLookAlike))
+        return;
+    isOnlyDead = false;
+    excludeFolder = true;
+    isPhotoTag = true;
+    isSameLookAlike = true;
+    lookAlikeTolerance = lookalike::toleranceFromCode(intOf(dictOf(dict, lookAlikeStruct), tolerance));
+}
+
 void QVSVSearchCriteria::applyPhotoScope()
 {
     // Photo scope: images only, aliases left out, unless the user chose extensions or types.
@@ -708,7 +721,8 @@ bool QVSVSearchCriteria::isSameSearch() const
 {
     return isSameName || isSameSize || isSameModified || isSameCreated || isSameType || isSameCreator
         || isSameExtension || isSongNameSame || isSameArtist || isSameAlbum || isSameGenre || isSameYear
-        || isSameDuration || isSameDateTaken || isSameLocationTaken || isSamePixelsSize || isSameCameraModel;
+        || isSameDuration || isSameDateTaken || isSameLocationTaken || isSamePixelsSize || isSameCameraModel
+        || isSameLookAlike;
 }
 
 bool QVSVSearchCriteria::isUniqueSearch() const

@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <QVector>
+#include "engine/lookalike/LookAlikeTolerance.h"
 #include <cstdint>
 
 // The criteria of one search as plain fields, read many thousand times per search by the engine's
@@ -169,6 +170,10 @@ public:
     QStringList cameraMakeModel;
     int32_t cameraTag = 0;
 
+    // pictures that look alike: grouped after the other keys, by their fingerprints
+    bool isSameLookAlike = false;
+    lookalike::Tolerance lookAlikeTolerance = lookalike::kDefaultTolerance;
+
     // libraries left out of folder searches
     bool excludeiTunesItems = false, excludeiPodItems = false, excludeiPhotoItems = false,
          excludeApertureItems = false, excludeMailsItems = false;
@@ -197,6 +202,7 @@ private:
     void readPlaceTaken(const QVariantMap& dict);
     void readPixelSize(const QVariantMap& dict);
     void readCamera(const QVariantMap& dict);
+    void readLookAlike(const QVariantMap& dict);
     void applyPhotoScope();
     void readPhotoOptions(const QVariantMap& dict);
     void readExcludedLibraries(const QVariantMap& dict);

@@ -253,6 +253,8 @@ void QVSVSearchController::setupThreadingSupport()
 {
     // The locks live with the engine; durations are parked in durationItems, which is always there.
     durationItems.clear();
+    lookAlikeItems.clear();
+    lookAlikeLeftOut_ = {};
 }
 
 bool QVSVSearchController::searchIsStopped() const
@@ -296,6 +298,7 @@ void QVSVSearchController::doSearch()
     foldersTree = nullptr;
     collectAppIsTerminated = false;
     timeAlreadyGot = false;
+    lookAlikeGrouped = false;
     mainCompleted = false;
     {
         std::lock_guard<std::recursive_mutex> lock(progressLock);
@@ -443,6 +446,9 @@ void QVSVSearchController::postResult()
     info.insert(k::isUniqueSearch, criteria.isUniqueSearch());
     info.insert(k::isSizeCompared, criteria.isSameSize || criteria.isUniqueSize);
     info.insert(k::comparedContent, criteria.isCompareContent ? (criteria.isDataContent ? 1 : 0) + (criteria.isResourceContent ? 2 : 0) : 0);
+    info.insert(k::isLookAlike, criteria.isSameLookAlike);
+    if (criteria.isSameLookAlike)
+        info.insert(k::lookAlikeLeftOut, lookAlikeLeftOut_.total());
     info.insert(k::isSearchSong, criteria.isSongTags);
     info.insert(k::isSearchExif, criteria.isPhotoTag);
     info.insert(k::excludeFolder, criteria.excludeFolder || (criteria.isKindFolder && criteria.isKindNot));

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/cache/ContentCache.h"
+#include "engine/lookalike/LookAlikeLeftOut.h"
 #include "engine/compare/DuplicateTree.h"
 #include "engine/compare/SameSizeReadAhead.h"
 #include "engine/compare/SmallItemReadAhead.h"
@@ -127,6 +128,10 @@ inline const QString isSizeCompared = QStringLiteral("isSizeCompared");
 // What the search compared of a group's members' bytes: 1 their data forks, 2 their resource forks (an
 // int, the two added). Absent: not known (taken as both).
 inline const QString comparedContent = QStringLiteral("comparedContent");
+// The groups are pictures that look alike, not the same bytes.
+inline const QString isLookAlike = QStringLiteral("isLookAlike");
+// How many pictures it could not fingerprint (damaged, too large, too slow, unreadable) and left out.
+inline const QString lookAlikeLeftOut = QStringLiteral("lookAlikeLeftOut");
 inline const QString isSearchSong = QStringLiteral("isSearchSong");
 inline const QString isSearchExif = QStringLiteral("isSearchExif");
 inline const QString excludeFolder = QStringLiteral("excludeFolder");
@@ -188,6 +193,9 @@ public:
     void setItemsToCheckProgress(uint32_t count);
     void setItemsCheckedProgress(uint32_t count);
     void setProgressVariables();
+    // The look-alike pass: the parked pictures fingerprinted, grouped within the groups their other keys
+    // made, each group's largest picture first; the rest released (LookAlikePass.cpp).
+    void groupLookAlikes();
     bool setMainInfoName(const QString& key);
 
     // ---- catalog information to item ----
@@ -408,6 +416,8 @@ public:
     bool isCollectAppTerminated() const { return collectAppIsTerminated; }
     FSRefTree* libraryOwnedFiles() const { return appRefsTree; }
     bool searchIsStopped() const;
+    // The pictures a look-alike search could not fingerprint, by reason.
+    const LookAlikeLeftOut& lookAlikeLeftOut() const { return lookAlikeLeftOut_; }
     std::recursive_mutex& progressMutex() { return progressLock; }
     uint32_t checkedFilesCount = 0;
     uint32_t itemsFoundCount = 0;
@@ -561,6 +571,10 @@ private:
     FSRefArrayCStyle* fsCArray = nullptr;
     std::vector<SearchItemInfo*> applsForUnusedPrefs;
     std::vector<TreeToCheck*> durationItems;
+    // The pictures of a look-alike search, parked until every one is in; then fingerprinted and grouped.
+    std::vector<TreeToCheck*> lookAlikeItems;
+    bool lookAlikeGrouped = false;
+    LookAlikeLeftOut lookAlikeLeftOut_;
     QVariantList deadItems;
     std::vector<std::shared_ptr<QVMDQuery>> queries;  // running smart-folder runners, under notificationLock
     std::vector<pthread_t> queryThreads;               // smart-folder threads to join, under notificationLock

@@ -37,6 +37,12 @@ void QVSVSearchController::processFoundItem(TreeToCheck* node)
         durationItems.push_back(node);
         return;
     }
+    if (criteria.isSameLookAlike && !lookAlikeGrouped) {
+        if (nameMayBeDropped)
+            item_name::restoreDerivableName(node->info);
+        lookAlikeItems.push_back(node);
+        return;
+    }
     auto* cell = new (std::nothrow) ArrayCStyle;
     if (!cell)
         return;
@@ -112,6 +118,7 @@ struct OrderedCell {
     ArrayCStyle* cell = nullptr;
     uint32_t group = 0;
     QByteArrayView path;
+    uint64_t pixels = 0;  // of a look-alike: the largest comes first in its group
 };
 
 // Where two runs of bytes first differ, from `from` on (they are known equal before it); a word at a time.
@@ -163,7 +170,9 @@ void QVSVSearchController::orderGroupsByFirstPath()
         item_name::restoreDerivableName(cell->node->info);
         const pl::NativePath& path = cell->node->info.ref.nativePath;
         bytes.append(path.folderPart()).append(path.lastComponent());
-        cells.push_back({cell, cell->node->groupId, {}});
+        const ExifInfo* exif = cell->node->info.exifInfo();
+        const uint64_t area = criteria.isSameLookAlike && exif ? uint64_t(exif->pixelWidth) * uint64_t(exif->pixelHeight) : 0;
+        cells.push_back({cell, cell->node->groupId, {}, area});
         ends.push_back(bytes.size());
     }
     if (cells.empty())
@@ -176,11 +185,13 @@ void QVSVSearchController::orderGroupsByFirstPath()
     qsizetype shared = cells.front().path.size();
     for (const OrderedCell& cell : cells)
         shared = std::min(shared, firstDifference(cells.front().path, cell.path, 0));
-    // Each group's members together, by path: paths are compared only within a group. The items of no
-    // group come first.
+    // Each group's members together, by path (look-alikes by pixel size first): paths are compared only
+    // within a group. The items of no group come first.
     std::sort(cells.begin(), cells.end(), [shared](const OrderedCell& a, const OrderedCell& b) {
         if (a.group != b.group)
             return a.group < b.group;
+        if (a.pixels != b.pixels)
+            return a.pixels > b.pixels;
         return comparePaths(a.path, b.path, shared) < 0;
     });
     struct Run {
@@ -198,7 +209,7 @@ void QVSVSearchController::orderGroupsByFirstPath()
         runs.push_back({at, next});
         at = next;
     }
-    // The groups by their first member's path, numbered again from 1.
+    // The groups by their first member's path, numbered again from 1 (look-alikes by their first's path, too).
     std::sort(runs.begin(), runs.end(), [&](const Run& a, const Run& b) {
         return comparePaths(cells[a.begin].path, cells[b.begin].path, shared) < 0;
     });

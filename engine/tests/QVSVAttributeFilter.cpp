@@ -253,6 +253,9 @@ bool QVSVAttributeFilter::passesPhoto(SearchItemInfo* item) const
 {
     if (!item->exifInfo())
         item->setExifInfo(host.exifInfoWithFSRef(item->ref, criteria.cameraTag));
+    // A look-alike is told by its decoder, which counts a picture it cannot read, not by its metadata.
+    if (!item->exifInfo() && criteria.isSameLookAlike)
+        item->setExifInfo(new (std::nothrow) ExifInfo);
     if (!item->exifInfo())
         return false;
     return host.checkForExif(item);

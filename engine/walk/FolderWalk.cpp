@@ -478,4 +478,8 @@ void QVSVSearchController::waitUntilThreadTerminated()
         releaseSingleNode(node);
     }
     durationItems.clear();
+
+    // 5. Look-alikes: every picture is in, so they are fingerprinted and grouped at once.
+    if (criteria.isSameLookAlike)
+        groupLookAlikes();
 }

@@ -10,6 +10,7 @@
 #include "core/files/QVVolumes.h"
 #include "core/ui_text/FillPlaceholders.h"
 #include "core/ui_text/QVNumberUtilities.h"
+#include "results/ui/QVSVLookAlikeComparison.h"
 #include "platform/claimnotes.h"
 #include "platform/notify.h"
 #include "platform/paths.h"
@@ -251,6 +252,8 @@ void QVSVResultDrawer::buildViews()
     exifView = ui_->exifView;
     optionView = ui_->optionView;
     previewCntrl = new QVSVPreviewController(ui_->previewArea, this);
+    lookAlike_ = new QVSVLookAlikeComparison(previewView);
+    ui_->sectionsLayout->insertWidget(ui_->sectionsLayout->indexOf(ui_->previewArea), lookAlike_);
 
     for (QToolButton* disclosure : {attributeDisclosure, exifDisclosure, optionDisclosure})
         connect(disclosure, &QToolButton::clicked, this, [this, disclosure] { disclosureAction(disclosure); });
@@ -442,6 +445,7 @@ void QVSVResultDrawer::showExtraInfoForItem(const QVSVFoundItemList& items, cons
         if (isEmptyView_)
             showContent(false);
         setGenericInfoForItem(item);
+        showLookAlikeOf(currItems_.front(), list);
         if (isShowPreview && isOpen()) {
             alreadyEmptied = false;
             const uint64_t limit = dl::previewSizeLimit(result_prefs::value(dl::kMaxSizeToPreviewKey, 5).toInt(), sizeDivider());
@@ -461,10 +465,34 @@ void QVSVResultDrawer::showExtraInfoForItem(const QVSVFoundItemList& items, cons
             alreadyEmptied = true;
         }
     } else {
+        lookAlike_->clear();
         setInfoToEmptyWithFlag(flag);
         previewView->update();
     }
     showAnyway = false;
+}
+
+void QVSVResultDrawer::showLookAlikeOf(const QVSVFoundItemPtr& item, QVSVResultList* list)
+{
+    QVSVFoundItemsController* model = list ? list->foundItemsCntrl() : nullptr;
+    const int32_t group = item->groupCount();
+    if (!model || !model->isLookAlike() || group <= 0) {
+        lookAlike_->clear();
+        return;
+    }
+    // The group's first is its largest picture, as the search ordered it; beside that one, the next.
+    QVSVFoundItemPtr first;
+    for (const QVSVFoundItemPtr& member : model->allItems()) {
+        if (member->groupCount() == group && member != item) {
+            first = member;
+            break;
+        }
+    }
+    if (!first) {
+        lookAlike_->clear();
+        return;
+    }
+    lookAlike_->compare({item->nativePath(), item->size()}, {first->nativePath(), first->size()});
 }
 
 void QVSVResultDrawer::sizeScaleIsChanged()

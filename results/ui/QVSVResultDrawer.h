@@ -25,6 +25,7 @@ class QTimer;
 class QToolButton;
 class QWidget;
 class QVSVPreviewController;
+class QVSVLookAlikeComparison;
 class QVSVResultList;
 class QVariantAnimation;
 namespace Ui {
@@ -74,6 +75,8 @@ public:
     QWidget *attributeView = nullptr, *exifView = nullptr, *optionView = nullptr;
     QMenu* cMenu = nullptr;
     QVSVPreviewController* previewCntrl = nullptr;
+    // A look-alike beside its group's first, at one scale.
+    QVSVLookAlikeComparison* lookAlike_ = nullptr;
 
     // ---- the drawer ----
     void openDrawer();
@@ -92,6 +95,8 @@ public:
     void setInfoToEmptyWithFlag(const QString& flag);
     void setGenericInfoForItem(QVSVFoundItem& item);
     void showExifItemInfo(QVSVFoundItem* item);
+    // The selected look-alike beside its group's first, or nothing when the result is not of look-alikes.
+    void showLookAlikeOf(const QVSVFoundItemPtr& item, QVSVResultList* list);
     void disclosureAction(QToolButton* button);
     void showInfoView(bool show, QToolButton* button);
     void changeColor();

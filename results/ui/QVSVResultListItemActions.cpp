@@ -41,6 +41,7 @@ QVSVResultListActions* QVSVResultList::moveActions()
     context.listIsFree = [this] { return listIsFree(); };
     context.isSameSearch = controller->isSameSearch();
     context.comparedContent = controller->comparedContent();
+    context.isLookAlike = controller->isLookAlike();
     context.excludeFolder = controller->excludeFolder();
     context.flagColumnIsInstalled = [this] { return flagColumnIsInstalled(); };
     // The window of the folders a removal left empty offers no new search for empty folders.

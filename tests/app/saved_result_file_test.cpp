@@ -101,6 +101,7 @@ TEST(SavedResultFile, WrittenEntriesReadBackAndMailHandlesAreNeverKept)
     window.windowName = QStringLiteral("Duplicates 2");
     window.searchedLocations = {QVariantMap{{"path", "/Volumes/Disk/a"}}};
     window.isSizeCompared = false;
+    window.isLookAlike = true;
     BasketsSettings baskets;
     baskets.itemsCheckedCount = 12;
     baskets.descr = QStringLiteral("Same size");
@@ -132,6 +133,7 @@ TEST(SavedResultFile, WrittenEntriesReadBackAndMailHandlesAreNeverKept)
     EXPECT_EQ(read->window.windowName, window.windowName);
     EXPECT_EQ(read->window.searchedLocations, window.searchedLocations);
     EXPECT_FALSE(read->window.isSizeCompared);
+    EXPECT_TRUE(read->window.isLookAlike) << "its groups stay pictures that only look alike: never linked";
     // A document of an older save says nothing of it: its groups are read as those of a size search.
     QVariantMap olderWindow = windowSettingsToMap(window);
     olderWindow.remove("isSizeCompared");

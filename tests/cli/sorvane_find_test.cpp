@@ -382,6 +382,8 @@ TEST_F(FindTree, EachBadInputExitsTwoWithItsMessageAndChangesNothing)
         {{QStringLiteral("--trash"), QStringLiteral("--move-to"), root_, root_}, "give one of them"},
         {{QStringLiteral("--timeout"), QStringLiteral("soon"), root_}, "not a number of seconds"},
         {{QStringLiteral("--kind"), QStringLiteral("picture"), root_}, "no such kind: picture"},
+        {{QStringLiteral("--look-alike=fuzzy"), root_}, "no such tolerance: fuzzy"},
+        {{QStringLiteral("--look-alike"), QStringLiteral("--link=symbolic"), root_}, "never linked"},
         {{QStringLiteral("--trash"), QStringLiteral("--dry-run"), QStringLiteral("--save"), dir_.filePath(QStringLiteral("r.svli")), root_},
          "a dry run writes nothing"},
     };

@@ -41,7 +41,7 @@ TEST(FileKindLists, HaveTheirItemsInOrderDuplicatesIncluded)
 {
     const ListCase cases[] = {
         {"images types", &QVFileKinds::allImagesTypes, true, 30, "GIF ", "XBM "},
-        {"images extensions", &QVFileKinds::allImagesExtensions, false, 55, "gif", "epsf"},
+        {"images extensions", &QVFileKinds::allImagesExtensions, false, 61, "gif", "avif"},
         {"content check types", &QVFileKinds::allImagesForContentCheckTypes, true, 12, "GIF ", "NEF "},
         {"content check extensions", &QVFileKinds::allImagesContentCheckExtensions, false, 15, "gif", "nef"},
         {"movies types", &QVFileKinds::allMoviesTypes, true, 10, "MPEG", "dvc!"},
@@ -133,7 +133,7 @@ TEST(ListCheck, KeywordsStandForTheImageAndMusicLists)
         int count;
     } cases[] = {
         {"Images", true, kinds.allImagesTypes(), 30},
-        {"Images", false, kinds.allImagesExtensions(), 55},
+        {"Images", false, kinds.allImagesExtensions(), 61},
         {"Songs", true, kinds.allMusicTypes(), 13},
         {"Songs", false, kinds.allMusicExtensions(), 23},
     };

@@ -430,6 +430,7 @@ void QVSVSavedResult::savePanelDidEnd(QVSVResultPanel& window, const QString& pa
         settings.isSameSearch = controller->isSameSearch();
         settings.isSizeCompared = controller->isSizeCompared();
         settings.comparedContent = controller->comparedContent();
+        settings.isLookAlike = controller->isLookAlike();
         settings.excludeFolder = controller->excludeFolder();
         settings.isSearchSong = controller->isSearchSong();
         settings.isSearchExif = controller->isSearchExif();
@@ -646,6 +647,7 @@ void QVSVSavedResult::restoreReadDidEnd(std::shared_ptr<RestoreRead> read)
     info.insert(k::isUniqueSearch, !window.isSameSearch);
     info.insert(k::isSizeCompared, window.isSizeCompared);
     info.insert(k::comparedContent, window.comparedContent);
+    info.insert(k::isLookAlike, window.isLookAlike);
     info.insert(k::isSearchSong, window.isSearchSong);
     info.insert(k::isSearchExif, window.isSearchExif);
     info.insert(k::excludeFolder, window.excludeFolder);

@@ -1,0 +1,259 @@
+#!/usr/bin/env python3
+"""Pictures that look alike: recall, precision and time of sorvane-find --look-alike beside findimagedupes.
+
+  bench/look_alike.py make  --scenes 300 --out /var/tmp/look-alike/q     # the tree of copies and near-scenes
+  bench/look_alike.py score --tree /var/tmp/look-alike/q [--markdown]      # recall and precision per tolerance
+  bench/look_alike.py make  --scenes 200 --plain --out /var/tmp/look-alike/2000   # 2,000 pictures for speed
+  bench/look_alike.py time  --tree /var/tmp/look-alike/2000 [--runs 3]
+
+Every picture is drawn here with ImageMagick (plasma noise, blurred, with shapes on top from a seed):
+nothing is downloaded. Each scene has its original and its copies: resized to 50 % and 25 %, recompressed
+at quality 60, converted to PNG and WebP, rotated 90°, mirrored, cropped by 3 %, and an upright copy whose
+pixels are stored turned with the EXIF orientation that shows them upright. Beside them come distinct
+pictures of the same scene (a shot a second later: a shape moved and the light changed; another crop of
+the view: a fifth of it cut away), which must not be found at the default tolerance. A pair is true when
+both pictures are copies of one scene's original. With --plain a scene has its original and nine copies,
+no near-scenes (the speed tree).
+"""
+import argparse
+import concurrent.futures
+import itertools
+import os
+import random
+import shutil
+import struct
+import subprocess
+import sys
+import time
+
+CONVERT = os.environ.get("CONVERT", "/usr/bin/convert")
+HERE = os.path.dirname(os.path.abspath(__file__))
+FIND = os.environ.get("SORVANE_FIND", os.path.join(HERE, "..", "build", "bin", "sorvane-find"))
+
+COPIES = ["half", "quarter", "q60", "png", "webp", "rot90", "mirror", "crop3", "exif"]
+
+
+def run(args):
+    subprocess.run(args, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def exif_orientation_segment(orientation):
+    # An APP1 segment holding one IFD with the Orientation tag, little-endian TIFF.
+    tiff = b"II*\x00" + struct.pack("<I", 8) + struct.pack("<H", 1)
+    tiff += struct.pack("<HHIHH", 0x0112, 3, 1, orientation, 0) + struct.pack("<I", 0)
+    payload = b"Exif\x00\x00" + tiff
+    return b"\xff\xe1" + struct.pack(">H", len(payload) + 2) + payload
+
+
+def set_orientation(path, orientation):
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:2] == b"\xff\xd8"
+    with open(path, "wb") as f:
+        f.write(data[:2] + exif_orientation_segment(orientation) + data[2:])
+
+
+def draw_scene(seed, path, size="800x600", shift=0, light=100, shapes_seed=None):
+    rnd = random.Random(shapes_seed if shapes_seed is not None else seed)
+    draws = []
+    for i in range(7):
+        x, y = rnd.randrange(0, 800), rnd.randrange(0, 600)
+        w, h = rnd.randrange(60, 260), rnd.randrange(60, 200)
+        if i == 0:
+            x += shift
+        colour = "#%02x%02x%02x" % (rnd.randrange(256), rnd.randrange(256), rnd.randrange(256))
+        shape = "rectangle" if i % 2 else "ellipse"
+        if shape == "rectangle":
+            draws += ["-fill", colour, "-draw", "rectangle %d,%d %d,%d" % (x, y, x + w, y + h)]
+        else:
+            draws += ["-fill", colour, "-draw", "ellipse %d,%d %d,%d 0,360" % (x, y, w // 2, h // 2)]
+    run([CONVERT, "-size", size, "-seed", str(seed), "plasma:fractal", "-blur", "0x3"] + draws
+        + ["-modulate", str(light), "-quality", "92", path])
+
+
+def make_copy(original, kind, path):
+    if kind == "half":
+        run([CONVERT, original, "-resize", "50%", path])
+    elif kind == "quarter":
+        run([CONVERT, original, "-resize", "25%", path])
+    elif kind == "q60":
+        run([CONVERT, original, "-quality", "60", path])
+    elif kind == "png":
+        run([CONVERT, original, path])
+    elif kind == "webp":
+        run([CONVERT, original, "-quality", "80", path])
+    elif kind == "rot90":
+        run([CONVERT, original, "-rotate", "90", path])
+    elif kind == "mirror":
+        run([CONVERT, original, "-flop", path])
+    elif kind == "crop3":
+        run([CONVERT, original, "-gravity", "center", "-crop", "97%x97%+0+0", "+repage", path])
+    elif kind == "exif":
+        # Stored turned a quarter left; orientation 6 shows it turned a quarter right: upright.
+        run([CONVERT, original, "-rotate", "-90", path])
+        set_orientation(path, 6)
+
+
+def extension(kind):
+    return {"png": ".png", "webp": ".webp"}.get(kind, ".jpg")
+
+
+def make_scene(out, s, plain):
+    folder = os.path.join(out, "s%04d" % s)
+    os.makedirs(folder, exist_ok=True)
+    original = os.path.join(folder, "original.jpg")
+    draw_scene(1000 + s, original)
+    for kind in COPIES:
+        make_copy(original, kind, os.path.join(folder, kind + extension(kind)))
+    if plain:
+        return
+    # Distinct pictures of the same view: each is its own scene for the truth.
+    near = os.path.join(out, "n%04d" % s)
+    os.makedirs(near, exist_ok=True)
+    draw_scene(1000 + s, os.path.join(near, "second-later.jpg"), shift=90, light=108, shapes_seed=1000 + s)
+    run([CONVERT, original, "-gravity", "northwest", "-crop", "80%x80%+0+0", "+repage", "-resize", "800x600!",
+         os.path.join(near, "other-crop.jpg")])
+
+
+def make(args):
+    if os.path.exists(args.out):
+        shutil.rmtree(args.out)
+    os.makedirs(args.out)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count()) as pool:
+        list(pool.map(lambda s: make_scene(args.out, s, args.plain), range(args.scenes)))
+    count = sum(len(files) for _, _, files in os.walk(args.out))
+    print("%d pictures in %s" % (count, args.out))
+
+
+def truth_of(path):
+    # A scene's copies share the label of their folder; a near-scene picture is a label of its own.
+    folder, name = os.path.split(path)
+    base = os.path.basename(folder)
+    return base if base.startswith("s") else base + "/" + name
+
+
+def pictures(tree):
+    return sorted(os.path.join(d, f) for d, _, files in os.walk(tree) for f in files)
+
+
+def pairs_of_groups(groups):
+    found = set()
+    for group in groups:
+        for a, b in itertools.combinations(sorted(group), 2):
+            found.add((a, b))
+    return found
+
+
+def true_pairs(tree):
+    by_label = {}
+    for p in pictures(tree):
+        by_label.setdefault(truth_of(p), []).append(p)
+    return pairs_of_groups(by_label.values())
+
+
+def sorvane_groups(tree, tolerance):
+    started = time.monotonic()
+    done = subprocess.run([FIND, "--quiet", "--look-alike=" + tolerance, tree], capture_output=True, text=True)
+    elapsed = time.monotonic() - started
+    if done.returncode not in (0, 1):
+        sys.exit("sorvane-find failed: " + done.stderr)
+    groups, current = [], []
+    for line in done.stdout.splitlines() + [""]:
+        if line.strip():
+            current.append(os.path.realpath(line.strip()))
+        elif current:
+            groups.append(current)
+            current = []
+    return groups, elapsed, done.stderr.strip()
+
+
+def findimagedupes_groups(tree, threshold):
+    started = time.monotonic()
+    done = subprocess.run(["findimagedupes", "-q", "-t", threshold, "-R", tree], capture_output=True, text=True)
+    elapsed = time.monotonic() - started
+    groups = []
+    for line in done.stdout.splitlines():
+        # One group a line, its files by their paths separated by spaces (the bench's paths hold none).
+        files = [os.path.realpath(p) for p in line.split()]
+        if len(files) > 1:
+            groups.append(files)
+    return groups, elapsed
+
+
+def score_line(label, found, truth, elapsed):
+    right = len(found & truth)
+    wrong = len(found - truth)
+    recall = 100.0 * right / len(truth) if truth else 0.0
+    wrong_share = 100.0 * wrong / len(found) if found else 0.0
+    return "| %s | %d | %d | %.1f %% | %d | %.2f %% | %.1f s |" % (label, len(found), right, recall, wrong, wrong_share, elapsed)
+
+
+def score(args):
+    tree = os.path.realpath(args.tree)
+    truth = true_pairs(tree)
+    print("%d pictures, %d look-alike pairs\n" % (len(pictures(tree)), len(truth)))
+    print("| tool | pairs found | right | recall | wrong | wrong share | time |")
+    print("|---|---:|---:|---:|---:|---:|---:|")
+    for tolerance in ("exact", "close", "loose"):
+        groups, elapsed, notes = sorvane_groups(tree, tolerance)
+        print(score_line("sorvane-find --look-alike=" + tolerance, pairs_of_groups(groups), truth, elapsed))
+        if notes:
+            print("<!-- %s -->" % notes)
+    for threshold in (args.fid_thresholds.split(",") if args.fid_thresholds else []):
+        groups, elapsed = findimagedupes_groups(tree, threshold)
+        print(score_line("findimagedupes -t " + threshold, pairs_of_groups(groups), truth, elapsed))
+    by_kind = {}
+    groups, _, _ = sorvane_groups(tree, "close")
+    found = pairs_of_groups(groups)
+    for a, b in truth:
+        for p in (a, b):
+            kind = os.path.splitext(os.path.basename(p))[0]
+            if kind != "original":
+                continue
+            other = b if p == a else a
+            k = os.path.splitext(os.path.basename(other))[0]
+            hit = (a, b) in found
+            seen, total = by_kind.get(k, (0, 0))
+            by_kind[k] = (seen + hit, total + 1)
+    print("\nAt the default tolerance (close), each copy found with its original:\n")
+    print("| copy | found |")
+    print("|---|---:|")
+    for k in sorted(by_kind):
+        seen, total = by_kind[k]
+        print("| %s | %d of %d |" % (k, seen, total))
+
+
+def timing(args):
+    tree = os.path.realpath(args.tree)
+    count = len(pictures(tree))
+    print("%d pictures; best of %d runs, warm\n" % (count, args.runs))
+    print("| tool | time |")
+    print("|---|---:|")
+    best = min(sorvane_groups(tree, "close")[1] for _ in range(args.runs))
+    print("| sorvane-find --look-alike | %.2f s |" % best)
+    if not args.no_findimagedupes:
+        best_fid = min(findimagedupes_groups(tree, "90%")[1] for _ in range(args.runs))
+        print("| findimagedupes -t 90%% | %.2f s |" % best_fid)
+        print("\nsorvane-find takes %.2f of findimagedupes's time" % (best / best_fid))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    sub = parser.add_subparsers(dest="command", required=True)
+    m = sub.add_parser("make")
+    m.add_argument("--scenes", type=int, default=300)
+    m.add_argument("--out", required=True)
+    m.add_argument("--plain", action="store_true")
+    s = sub.add_parser("score")
+    s.add_argument("--tree", required=True)
+    s.add_argument("--fid-thresholds", default="90%,95%")
+    t = sub.add_parser("time")
+    t.add_argument("--tree", required=True)
+    t.add_argument("--runs", type=int, default=3)
+    t.add_argument("--no-findimagedupes", action="store_true")
+    args = parser.parse_args()
+    {"make": make, "score": score, "time": timing}[args.command](args)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,46 @@
+#include "engine/lookalike/LookAlikeTolerance.h"
+
+namespace lookalike {
+
+int hashRadius(Tolerance tolerance)
+{
+    switch (tolerance) {
+    case Tolerance::exactLook: return 4;
+    case Tolerance::close: return 10;
+    case Tolerance::loose: return 14;
+    }
+    return 10;
+}
+
+int fineRadius(Tolerance tolerance)
+{
+    switch (tolerance) {
+    case Tolerance::exactLook: return 10;
+    case Tolerance::close: return 40;
+    case Tolerance::loose: return 64;
+    }
+    return 40;
+}
+
+Tolerance toleranceFromCode(int code)
+{
+    if (code >= int(Tolerance::exactLook) && code <= int(Tolerance::loose))
+        return Tolerance(code);
+    return kDefaultTolerance;
+}
+
+bool toleranceFromWord(const QString& word, Tolerance* tolerance)
+{
+    const QString w = word.trimmed().toLower();
+    if (w == QLatin1String("exact"))
+        *tolerance = Tolerance::exactLook;
+    else if (w == QLatin1String("close"))
+        *tolerance = Tolerance::close;
+    else if (w == QLatin1String("loose"))
+        *tolerance = Tolerance::loose;
+    else
+        return false;
+    return true;
+}
+
+}  // namespace lookalike

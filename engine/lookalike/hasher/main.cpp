@@ -1,0 +1,144 @@
+// sorvane-picture-hasher: reads requests (a path each) on its standard input and answers each with the
+// picture's fingerprint on its standard output, in the order asked. Its parent gives it a time per picture
+// and starts another one when it is killed or dies; it limits its own memory before it reads a byte, and
+// ends with its parent.
+#include "engine/lookalike/PictureFingerprint.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+
+#include <algorithm>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace lookalike;
+
+namespace {
+
+void limitSelf()
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+#if !defined(__SANITIZE_ADDRESS__)
+    const rlimit memory{rlim_t(3) << 30, rlim_t(3) << 30};
+    ::setrlimit(RLIMIT_AS, &memory);
+#endif
+    const rlimit core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &core);
+}
+
+Luminance luminanceOf(const QImage& decoded)
+{
+    // Transparent parts count as white, as most programs show them and flatten them when they convert.
+    QImage flat(decoded.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    {
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, decoded);
+    }
+    const QImage small = flat.scaled(kHashSide, kHashSide, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                             .convertToFormat(QImage::Format_RGB32);
+    Luminance luminance{};
+    for (int y = 0; y < kHashSide; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(small.constScanLine(y));
+        for (int x = 0; x < kHashSide; ++x)
+            luminance[size_t(y * kHashSide + x)] = 0.299f * qRed(row[x]) + 0.587f * qGreen(row[x]) + 0.114f * qBlue(row[x]);
+    }
+    return luminance;
+}
+
+PictureFingerprint fingerprintOf(const QByteArray& path)
+{
+    PictureFingerprint f;
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return f;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return f;
+    }
+    if (status.st_size > kMaxPictureBytes) {
+        ::close(fd);
+        f.outcome = Outcome::tooLarge;
+        return f;
+    }
+    ::fcntl(fd, F_SETFL, O_RDONLY);
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return f;
+    }
+    QImageReader reader(&file);
+    reader.setAutoTransform(true);
+    f.format = reader.format();
+    if (f.format.isEmpty())
+        return f;
+    const QSize stored = reader.size();
+    if (!stored.isValid()) {
+        f.outcome = Outcome::damaged;
+        return f;
+    }
+    if (qint64(stored.width()) * stored.height() > kMaxPicturePixels) {
+        f.outcome = Outcome::tooLarge;
+        return f;
+    }
+    // Set once the size is known: some readers refuse to give the size of a picture past the limit.
+    reader.setAllocationLimit(kAllocationLimitMb);
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    f.pixelSize = turned ? stored.transposed() : stored;
+    if (std::max(stored.width(), stored.height()) > kDecodedSide)
+        reader.setScaledSize(stored.scaled(kDecodedSide, kDecodedSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    const QImage decoded = reader.read();
+    if (decoded.isNull()) {
+        f.outcome = Outcome::damaged;
+        return f;
+    }
+    const PictureHashes hashes = pictureHashes(luminanceOf(decoded));
+    f.hashes = hashes.coarse;
+    f.fine = hashes.fine;
+    f.outcome = Outcome::fingerprinted;
+    return f;
+}
+
+bool writeAll(const QByteArray& bytes)
+{
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t put = ::write(STDOUT_FILENO, bytes.constData() + written, size_t(bytes.size() - written));
+        if (put <= 0)
+            return false;
+        written += put;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    limitSelf();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int appArgc = 1;
+    QGuiApplication application(appArgc, argv);
+    (void)argc;
+    QByteArray buffer;
+    char chunk[65536];
+    for (;;) {
+        QByteArray path;
+        while (protocol::takeRequest(&buffer, &path)) {
+            if (!writeAll(protocol::answer(fingerprintOf(path))))
+                return 1;
+        }
+        const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (got <= 0)
+            return 0;
+        buffer.append(chunk, got);
+    }
+}

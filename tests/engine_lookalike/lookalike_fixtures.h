@@ -1,0 +1,19 @@
+#pragma once
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+
+// Pictures drawn by the tests: a scene of soft noise and shapes from a seed, and the copies a person's
+// folders hold of it (smaller, recompressed, converted, turned, mirrored, cropped, tinted).
+namespace lookalike_fixtures {
+
+QImage scene(uint32_t seed, int width = 480, int height = 360);
+
+enum class Copy { resized50, quality60, png, webp, rotated90, mirrored, cropped3, tinted, exifTurned };
+
+// Writes the copy of `picture` at `path`; false on failure. An EXIF-turned copy holds the pixels turned
+// a quarter left and the orientation that shows them upright.
+bool writeCopy(const QImage& picture, Copy copy, const QString& path);
+
+}  // namespace lookalike_fixtures

@@ -132,9 +132,16 @@ ParsedLine parseFindLine(const QStringList& arguments)
                                      QStringLiteral("SECONDS"));
     const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
                                    QStringLiteral("no progress line"));
+    const QCommandLineOption folderCopies(QStringLiteral("folders"),
+                                          QStringLiteral("folders whose whole content is the same as another "
+                                                         "folder's (names and bytes at every depth); prints them"));
+    const QCommandLineOption anyNames(QStringLiteral("any-names"),
+                                      QStringLiteral("with --folders: the same bytes at every depth, whatever the "
+                                                     "names"));
     parser.addOptions({help, version, content});
     parser.addOptions(sameOptions);
-    parser.addOptions({kind, notKind, criteriaFile, json, trash, moveTo, link, keep, dryRun, save, timeout, quiet});
+    parser.addOptions({kind, notKind, criteriaFile, json, trash, moveTo, link, keep, dryRun, save, timeout, quiet,
+                       folderCopies, anyNames});
     parser.addPositionalArgument(QStringLiteral("folders"), QStringLiteral("the folders to search"),
                                  QStringLiteral("FOLDER..."));
 
@@ -247,6 +254,19 @@ ParsedLine parseFindLine(const QStringList& arguments)
         }
         if (options.action == Action::None)
             return failure(QStringLiteral("--keep: give --trash, --move-to or --link too"));
+    }
+    options.folderCopies = parser.isSet(folderCopies);
+    options.anyNames = parser.isSet(anyNames);
+    if (options.anyNames && !options.folderCopies)
+        return failure(QStringLiteral("--any-names: give --folders too"));
+    if (options.folderCopies) {
+        // Folders are compared by the content of every file in them; they are listed, never acted on here.
+        const bool otherCriteria = options.criteriaNames != QStringList{QStringLiteral("content")};
+        if (otherCriteria || parser.isSet(kind) || parser.isSet(notKind))
+            return failure(QStringLiteral("--folders compares the content of every file: give no other criterion"));
+        if (options.action != Action::None || options.json || !options.savePath.isEmpty() || options.dryRun)
+            return failure(QStringLiteral("--folders only prints the folders that are copies: move them from the "
+                                          "result window"));
     }
     options.folders = positional;
     if (options.folders.isEmpty())

@@ -26,6 +26,8 @@ struct FindOptions {
     QString savePath;           // --save
     int timeoutSeconds = 0;     // 0: no bound on the search and the job
     bool quiet = false;         // no progress line even on a terminal
+    bool folderCopies = false;  // --folders: folders that are copies, not files
+    bool anyNames = false;      // --any-names: folders of the same content whatever the names
 };
 
 struct ParsedLine {

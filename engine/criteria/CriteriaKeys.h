@@ -33,6 +33,7 @@ inline const QString isDateTaken = QStringLiteral("isDateTaken");
 inline const QString isLocationTaken = QStringLiteral("isLocationTaken");
 inline const QString isPixelsSize = QStringLiteral("isPixelsSize");
 inline const QString isCameraModel = QStringLiteral("isCameraModel");
+inline const QString isFolderCopies = QStringLiteral("isFolderCopies");
 inline const QString ExcludedApps = QStringLiteral("ExcludedApps");
 inline const QString isClassicApp = QStringLiteral("isClassicApp");
 
@@ -64,6 +65,7 @@ inline const QString dateTakenStruct = QStringLiteral("dateTakenStruct");
 inline const QString locationTakenStruct = QStringLiteral("locationTakenStruct");
 inline const QString pixelsSizeStruct = QStringLiteral("pixelsSizeStruct");
 inline const QString cameraModelStruct = QStringLiteral("cameraModelStruct");
+inline const QString folderCopiesStruct = QStringLiteral("folderCopiesStruct");
 inline const QString photoOptionsStruct = QStringLiteral("photoOptionsStruct");
 
 // Keys inside the nested dictionaries.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <sys/types.h>
 #include <vector>
 
@@ -25,6 +26,8 @@ enum class Match {
 struct FileContent {
     uint32_t group = 0;  // from 1
     uint64_t size = 0;
+    ino_t inode = 0;         // 0: not known
+    int64_t changeTime = 0;  // UTC nanoseconds; 0: not known
 };
 // The content search's files by their native paths.
 using ContentGroups = QHash<QByteArray, FileContent>;
@@ -68,5 +71,11 @@ struct Result {
 // part of the folder that holds them. A group of copies is left out when every one of its folders lies
 // in a folder that is itself a copy: only the topmost copies are listed.
 Result findFolderCopies(const std::vector<QByteArray>& roots, const ContentGroups& files, const Options& options);
+
+// What a folder holds at every depth, as one value: every item's name, kind, inode, size and change
+// time, and the folders' own. Any item added, removed, renamed or changed in it gives another value. With
+// `compared`, a file of it must be the very file the content search compared (its inode and change time),
+// or there is no value. nullopt too when a part of it cannot be read.
+std::optional<QByteArray> heldDigest(const QByteArray& folder, const ContentGroups* compared = nullptr);
 
 }  // namespace folder_copies

@@ -1,4 +1,5 @@
 #include "engine/search/QVSVSearchController.h"
+#include "engine/folders/FolderCopiesCriteria.h"
 
 #include "core/files/QVFilesUtilities.h"
 #include "engine/readers/QVApertureSupport.h"
@@ -153,6 +154,9 @@ void QVSVSearchController::prepareToSearchWithDict(const QVariantMap& dict)
     locsArray = copy.value(scan_list_keys::listToScan).toList();  // values: every container is our own copy
     copy.remove(scan_list_keys::listToScan);
 
+    folderCopiesMatch = folder_copies::matchOfCriteria(copy);
+    if (folderCopiesMatch)
+        copy = folder_copies::fileSearchCriteria(copy);
     criteria.initWithDictionary(copy);
     isSameSearch = criteria.isSameSearch();
     if (!isSameSearch)
@@ -398,6 +402,8 @@ void QVSVSearchController::doSearch()
     // 6. Result.
     wasStoppedAtEnd = searchIsStopped();
     leaveOutItemsOfMovedLocations();
+    if (folderCopiesMatch && !wasStoppedAtEnd)
+        replaceFilesByFolderCopies();
     if (criteria.isOnlyDead)
         itemsFoundCount = 0;
     postResult();
@@ -457,6 +463,8 @@ void QVSVSearchController::postResult()
         info.insert(k::deadItems, deadItems);
     if (!missingLocations.isEmpty())
         info.insert(k::missingLocations, missingLocations);
+    if (folderCopiesMatch)
+        info.insert(k::folderCopies, folderCopiesReport);
     if (searchedAperture) {
         // Only the search thread sets searchedAperture: these reads are never the window's.
         info.insert(k::apertureApplication, QVApertureSupport::sharedControl().apertureAppPath());

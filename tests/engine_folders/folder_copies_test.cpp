@@ -4,9 +4,13 @@
 #include "tests/common/test_support.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -219,6 +223,78 @@ TEST(FolderCopies, SizesAndItemCountsCoverEveryDepth)
         EXPECT_EQ(folder.size, 3000u + 3000u + 5000u + 700u);
         EXPECT_EQ(folder.items, 6u);  // two folders, four pictures
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FolderCopiesSearch, TheCriterionGivesOneNodeAFolderGroupedWithItsCopies)
+{
+    const QString base = makeScratchFolder("criterion");
+    writePhotos(base + "/photos");
+    writePhotos(base + "/copy");
+    ASSERT_TRUE(writeFile(base + "/loose.jpg", QByteArray(700, 'c')));  // a file copy: not listed
+    const QVariantMap criteria{{"isFolderCopies", true}, {"folderCopiesStruct", QVariantMap{{"whichItem", 1}}}};
+    testing_support::QuietSearchDelegate delegate;
+    std::vector<QString> paths;
+    std::set<uint32_t> groups;
+    const testing_support::SearchRun run = testing_support::runSearchToEnd(
+        criteria, {testing_support::folderLocation(base)}, delegate, [&](const TreeToCheck& node) {
+            paths.push_back(QDir(base).relativeFilePath(pl::decodeNativePath(node.info.ref.nativePath.toByteArray())));
+            groups.insert(node.groupId);
+            EXPECT_TRUE(node.info.isDirectory);
+            EXPECT_EQ(node.info.dataSize, 3000u + 3000u + 5000u + 700u);
+            EXPECT_EQ(node.info.packagesitemsCount(), 6);
+            ASSERT_NE(node.groupCount, nullptr);
+            EXPECT_EQ(node.groupCount->members, 2u);
+            EXPECT_EQ(std::optional<QByteArray>(node.info.heldDigest()),
+                      folder_copies::heldDigest(node.info.ref.nativePath.toByteArray()));
+        });
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<QString>{"copy", "photos"}));
+    EXPECT_EQ(groups, (std::set<uint32_t>{1}));
+    EXPECT_TRUE(run.info.value("isSameSearch").toBool());
+    EXPECT_EQ(run.info.value("folderCopies").toMap().value("links").toInt(), 0);
+}
+
+TEST(FolderCopiesSearch, AFolderDigestMovesWithAnyChangeAtAnyDepth)
+{
+    const QString base = makeScratchFolder("digest");
+    writePhotos(base + "/photos");
+    // An older date, so that the rewrite below gives another one whatever the clock's grain.
+    {
+        QFile snow(base + "/photos/2020/snow.jpg");
+        ASSERT_TRUE(snow.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(snow.setFileTime(QDateTime(QDate(2001, 1, 1), QTime(12, 0), QTimeZone::UTC),
+                                     QFileDevice::FileModificationTime));
+    }
+    const QByteArray folder = pl::encodeNativePath(base + "/photos");
+    const std::optional<QByteArray> before = folder_copies::heldDigest(folder);
+    ASSERT_TRUE(before.has_value());
+    EXPECT_EQ(folder_copies::heldDigest(folder), before);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        std::function<void()> undo;
+    } cases[] = {
+        {"an inner file rewritten with as many bytes",
+         [&] { ASSERT_TRUE(writeFile(base + "/photos/2020/snow.jpg", QByteArray(5000, 'S'))); }, [] {}},
+        {"a file added deep inside", [&] { ASSERT_TRUE(writeFile(base + "/photos/2019/new.jpg", "n")); },
+         [&] { QFile::remove(base + "/photos/2019/new.jpg"); }},
+        {"an empty folder added", [&] { ASSERT_TRUE(QDir().mkpath(base + "/photos/2020/empty")); },
+         [&] { QDir().rmdir(base + "/photos/2020/empty"); }},
+        {"a file renamed", [&] { ASSERT_TRUE(QFile::rename(base + "/photos/cover.jpg", base + "/photos/front.jpg")); },
+         [&] { QFile::rename(base + "/photos/front.jpg", base + "/photos/cover.jpg"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<QByteArray> earlier = folder_copies::heldDigest(folder);
+        c.change();
+        EXPECT_NE(folder_copies::heldDigest(folder), earlier);
+        c.undo();
+    }
+    EXPECT_FALSE(folder_copies::heldDigest(pl::encodeNativePath(base + "/nowhere")).has_value());
 }
 
 }  // namespace

@@ -288,6 +288,13 @@ void QVSVFoundItem::initializeWithNode(const TreeToCheck& node, std::shared_ptr<
     isPackage_ = info.isPackage != 0;
     sorvaneLabel_ = showsLabel ? info.label : int16_t(-1);
     size_ = isDirectory_ ? 0 : info.dataSize + info.resSize();
+    if (isDirectory_ && !info.heldDigest().isEmpty()) {
+        // A copied folder comes measured: its size is what the search compared.
+        heldDigest_ = info.heldDigest();
+        heldItemCount_ = uint32_t(std::max(info.packagesitemsCount(), 0));
+        size_ = info.dataSize;
+        sizeMeasured = true;
+    }
     groupCount_ = int32_t(node.groupId);
     groupCounter = std::move(counter);
     if (info.songInfo()) {

@@ -132,6 +132,10 @@ public:
     uint32_t dateCreated() const { return dateCreated_; }
     // The change time (ctime) the search saw, UTC nanoseconds since 1970; 0 when not known.
     int64_t changeTime() const { return changeTime_.load(); }
+    // A folder found as a copy of another: what it held at every depth when found (empty for any other
+    // item), and how many files and folders that was.
+    const QByteArray& heldDigest() const { return heldDigest_; }
+    uint32_t heldItemCount() const { return heldItemCount_; }
     QString extension() const;
     bool isDirectory() const { return isDirectory_; }
     bool isPackage() const { return isPackage_; }
@@ -342,6 +346,8 @@ private:
     bool isMailItem_ = false;
     bool isApertureItem_ = false;
     bool sizeMeasured = false;
+    QByteArray heldDigest_;  // set once, when the item is made
+    uint32_t heldItemCount_ = 0;
 };
 
 // The process-wide ascending flags: column identifier -> bool "ascending", replaced by every sort.

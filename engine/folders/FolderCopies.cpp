@@ -301,19 +301,26 @@ Result findFolderCopies(const std::vector<QByteArray>& roots, const ContentGroup
         if (members.size() > 1)
             for (int i : members)
                 isCopy[i] = true;
+    // A copy inside a folder that is itself a copy is not listed: no listed folder then holds another,
+    // so that each group's last folder stays whatever is done with the others.
+    const auto insideACopy = [&](int i) {
+        for (int up = folders[i].parent; up >= 0; up = folders[up].parent)
+            if (isCopy[up])
+                return true;
+        return false;
+    };
     for (const auto& [content, members] : byContent) {
         if (members.size() < 2)
             continue;
-        const bool inLargerCopies = std::all_of(members.begin(), members.end(), [&](int i) {
-            return folders[i].parent >= 0 && isCopy[folders[i].parent];
-        });
-        if (inLargerCopies)
-            continue;
         FolderGroup group;
         for (int i : members) {
+            if (insideACopy(i))
+                continue;
             const WalkedFolder& f = folders[i];
             group.folders.push_back({f.path, f.device, f.inode, f.size, f.items});
         }
+        if (group.folders.size() < 2)
+            continue;
         std::sort(group.folders.begin(), group.folders.end(), beforeByPath);
         result.groups.push_back(std::move(group));
     }

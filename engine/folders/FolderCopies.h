@@ -68,8 +68,9 @@ struct Result {
 
 // Walks the folders (native paths) and groups the copies among them and below them. Folders that hold
 // no data (empty folders, or only empty files and folders) are not copies of their own, but count as
-// part of the folder that holds them. A group of copies is left out when every one of its folders lies
-// in a folder that is itself a copy: only the topmost copies are listed.
+// part of the folder that holds them. Only the topmost copies are listed: a copy inside a folder that is
+// itself a copy is not, and a group left with fewer than two folders so is left out. No listed folder
+// holds another.
 Result findFolderCopies(const std::vector<QByteArray>& roots, const ContentGroups& files, const Options& options);
 
 // What a folder holds at every depth, as one value: every item's name, kind, inode, size and change

@@ -443,7 +443,9 @@ void QVSVSearchController::postResult()
     info.insert(k::comparedContent, criteria.isCompareContent ? (criteria.isDataContent ? 1 : 0) + (criteria.isResourceContent ? 2 : 0) : 0);
     info.insert(k::isSearchSong, criteria.isSongTags);
     info.insert(k::isSearchExif, criteria.isPhotoTag);
-    info.insert(k::excludeFolder, criteria.excludeFolder || (criteria.isKindFolder && criteria.isKindNot));
+    // Folder copies never hold one another, so that each group's count of members holds as for files.
+    info.insert(k::excludeFolder, criteria.excludeFolder || (criteria.isKindFolder && criteria.isKindNot)
+                                      || folderCopiesMatch.has_value());
     info.insert(k::wasStopped, wasStoppedAtEnd);
     info.insert(k::checkedFilesCount, int(checkedFilesCount));
     info.insert(k::currSorvaneLabel, int(resultLabel));

@@ -407,14 +407,11 @@ TEST(SorvaneFindFolders, PrintsTheTopmostFoldersThatAreCopiesOneAGroup)
         QByteArray expected;
     } cases[] = {
         {{},
-         r + "/changed/2019\n" + r + "/extra/2019\n" + r + "/linked/2019\n" + r + "/photos/2019\n" + r + "/renamed/2019\n"
-             + r + "/whole/2019\n\n" + r + "/extra/2020\n" + r + "/linked/2020\n" + r + "/photos/2020\n" + r
-             + "/renamed/2020\n" + r + "/whole/2020\n\n" + r + "/photos\n" + r + "/whole\n"},
+         r + "/changed/2019\n" + r + "/extra/2019\n" + r + "/linked/2019\n" + r + "/renamed/2019\n\n" + r + "/extra/2020\n"
+             + r + "/linked/2020\n" + r + "/renamed/2020\n\n" + r + "/photos\n" + r + "/whole\n"},
         {{QStringLiteral("--any-names")},
-         r + "/changed/2019\n" + r + "/extra/2019\n" + r + "/linked/2019\n" + r + "/photos/2019\n" + r + "/renamed/2019\n"
-             + r + "/whole/2019\n\n" + r + "/extra/2020\n" + r + "/linked/2020\n" + r + "/photos/2020\n" + r
-             + "/renamed/2020\n" + r + "/whole/2020\n\n" + r + "/photos\n"
-             + r + "/renamed\n" + r + "/whole\n"},
+         r + "/changed/2019\n" + r + "/extra/2019\n" + r + "/linked/2019\n\n" + r + "/extra/2020\n" + r + "/linked/2020\n\n"
+             + r + "/photos\n" + r + "/renamed\n" + r + "/whole\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options.join(u' ').toStdString());

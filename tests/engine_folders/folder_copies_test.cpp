@@ -99,14 +99,11 @@ TEST(FolderCopies, PhotoFolderCopiedFindsExactlyTheWholeCopies)
         Match match;
         Groups expected;
     } cases[] = {
+        // The subfolders of photos and whole are copies too, but inside copies: not listed.
         {Match::NamesAndContent,
-         {{"changed/2019", "extra/2019", "photos/2019", "renamed/2019", "whole/2019"},
-          {"extra/2020", "photos/2020", "renamed/2020", "whole/2020"},
-          {"photos", "whole"}}},
-        {Match::ContentOnly,
-         {{"changed/2019", "extra/2019", "photos/2019", "renamed/2019", "whole/2019"},
-          {"extra/2020", "photos/2020", "renamed/2020", "whole/2020"},
-          {"photos", "renamed", "whole"}}},
+         {{"changed/2019", "extra/2019", "renamed/2019"}, {"extra/2020", "renamed/2020"}, {"photos", "whole"}}},
+        // extra/2020's copies all lie inside copies: alone, it is no group.
+        {Match::ContentOnly, {{"changed/2019", "extra/2019"}, {"photos", "renamed", "whole"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.match == Match::ContentOnly ? "content only" : "names and content");
@@ -158,8 +155,9 @@ TEST(FolderCopies, ItemsTheContentSearchDoesNotCompareKeepTheirFolderFromTheCopi
         c.add(base + "/copy");
         const Found found = searchFolders(base, {base}, Match::NamesAndContent, c.hiddenCompared);
         EXPECT_EQ(found.groups, c.expected);
-        if (c.counted)
+        if (c.counted) {
             EXPECT_EQ(found.leftOut.*c.counted, 1u);
+        }
     }
 }
 
@@ -266,7 +264,7 @@ TEST(FolderCopiesSearch, AFolderDigestMovesWithAnyChangeAtAnyDepth)
     {
         QFile snow(base + "/photos/2020/snow.jpg");
         ASSERT_TRUE(snow.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(snow.setFileTime(QDateTime(QDate(2001, 1, 1), QTime(12, 0), QTimeZone::UTC),
+        ASSERT_TRUE(snow.setFileTime(QDateTime(QDate(2001, 1, 1), QTime(12, 0), QTimeZone::utc()),
                                      QFileDevice::FileModificationTime));
     }
     const QByteArray folder = pl::encodeNativePath(base + "/photos");

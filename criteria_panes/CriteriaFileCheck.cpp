@@ -101,7 +101,7 @@ std::optional<QVariantMap> checkedCriteriaDictionary(const QVariant& criteria, Q
         return fail(QStringLiteral("the criteria are not a dictionary"));
     const QVariantMap input = criteria.toMap();
     QHash<QString, const RowKindEntry*> flags, structs;
-    for (int kind = 1; kind <= 29; ++kind) {
+    for (int kind = 1; rowKindEntry(kind); ++kind) {
         const RowKindEntry* entry = rowKindEntry(kind);
         if (!entry->flag.isEmpty())
             flags.insert(entry->flag, entry);

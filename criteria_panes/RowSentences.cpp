@@ -542,7 +542,8 @@ RowSentence stringFromCntrlDict(RowControlsDictionary& row, const PhraseDictiona
     case 29: b.photoOptionsRule(); break;
     case 17:
     case 18:
-    case 19: b.S = sender.title + u' ' + row[popup(1)].title; break;
+    case 19:
+    case 30: b.S = sender.title + u' ' + row[popup(1)].title; break;
     case 20: b.folderRule(); break;
     case 21:
     case 22:

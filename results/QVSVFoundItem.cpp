@@ -6,6 +6,7 @@
 #include "core/files/QVFileContent.h"
 #include "core/files/QVFileKinds.h"
 #include "core/files/QVFolderWalks.h"
+#include "core/ui_text/FillPlaceholders.h"
 #include "core/ui_text/QVDateUtilities.h"
 #include "core/ui_text/QVNumberUtilities.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
@@ -555,6 +556,10 @@ void QVSVFoundItem::changeOtherInfoWithPath(const QString& newPath)
 
 QString QVSVFoundItem::kindFromName() const
 {
+    // A copied folder tells how much it holds, as the search counted it.
+    if (isDirectory_ && !heldDigest_.isEmpty())
+        return FillPlaceholders(pl::localizedString(kCopiedFolderKindKey),
+                                {QVNumberUtilities::sharedControl().numberToFormatString(double(heldItemCount_))});
     if (isDirectory_ && !isPackage_)
         return pl::folderKind();
     if (isAlias())

@@ -27,6 +27,9 @@ using QVSVFoundItemPtr = std::shared_ptr<QVSVFoundItem>;
 using QVSVFoundItemList = std::vector<QVSVFoundItemPtr>;
 
 // The member counter of one duplicate group, shared by its members; freed with the last reference.
+// The kind of a folder found as a copy: "%@" is the number of items it holds.
+inline const QString kCopiedFolderKindKey = QStringLiteral("Copied_Folder_Kind");
+
 struct QVSVGroupCounter {
     std::atomic<int64_t> members{0};
 };

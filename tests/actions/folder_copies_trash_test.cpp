@@ -112,6 +112,7 @@ TEST_F(FolderCopiesTrash, AnUnchangedCopyGoesWholeAndTheLastCopyStays)
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found["copy"]->size(), 3000u + 5000u + 700u);
     EXPECT_EQ(found["copy"]->heldItemCount(), 5u);
+    EXPECT_EQ(found["copy"]->kindToShow(), QStringLiteral("Folder of 5 items"));
 
     // Both asked for: the group's last folder is kept, as the last file of a group is.
     const QVSVMoveResult result = trash({found["copy"], found["photos"]}, true);

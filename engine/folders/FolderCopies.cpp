@@ -274,12 +274,25 @@ bool beforeByPath(const CopyFolder& a, const CopyFolder& b)
     return a.path < b.path;
 }
 
+// A searched folder inside another searched one is walked once, with the outer one: where a volume's
+// numbers do not last, its own numbers could not tell it is the same folder.
+bool insideAnother(const QByteArray& root, const std::vector<QByteArray>& roots)
+{
+    return std::any_of(roots.begin(), roots.end(), [&](const QByteArray& other) {
+        return other != root && (other == "/" || (root.startsWith(other) && root.at(other.size()) == '/'));
+    });
+}
+
 }  // namespace
 
 Result findFolderCopies(const std::vector<QByteArray>& roots, const ContentGroups& files, const Options& options)
 {
     Walk walk(files, options);
-    for (const QByteArray& root : roots) {
+    std::vector<QByteArray> walked;
+    for (const QByteArray& root : roots)
+        if (!insideAnother(root, roots) && std::find(walked.begin(), walked.end(), root) == walked.end())
+            walked.push_back(root);
+    for (const QByteArray& root : walked) {
         if (walk.stopped)
             break;
         walk.walkRoot(root);

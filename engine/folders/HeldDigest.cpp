@@ -1,5 +1,8 @@
 #include "engine/folders/FolderCopies.h"
 
+#include "platform/paths.h"
+#include "platform/volumetraits.h"
+
 #include <QCryptographicHash>
 
 #include <algorithm>
@@ -21,10 +24,16 @@ void addNumber(QCryptographicHash* hash, int64_t number)
     hash->addData(QByteArrayView(reinterpret_cast<const char*>(&number), sizeof number));
 }
 
-void addItem(QCryptographicHash* hash, const struct stat& info)
+// Where a volume gives its items new numbers (at each lookup, some do), an item is told by the rest.
+struct Walk {
+    const ContentGroups* compared = nullptr;
+    bool inodesLast = true;
+};
+
+void addItem(QCryptographicHash* hash, const struct stat& info, const Walk& walk)
 {
     addNumber(hash, int64_t(info.st_mode));
-    addNumber(hash, int64_t(info.st_ino));
+    addNumber(hash, walk.inodesLast ? int64_t(info.st_ino) : 0);
     addNumber(hash, int64_t(info.st_size));
     addNumber(hash, nanoseconds(info.st_mtim));
     addNumber(hash, nanoseconds(info.st_ctim));
@@ -53,8 +62,7 @@ bool listNames(int fd, std::vector<QByteArray>* names)
 
 // Adds the open folder's items, at every depth, to the hash; false when a part cannot be read or a file is
 // not the one compared.
-bool addHeld(QCryptographicHash* hash, int fd, const QByteArray& path, const struct stat& self,
-             const ContentGroups* compared)
+bool addHeld(QCryptographicHash* hash, int fd, const QByteArray& path, const struct stat& self, const Walk& walk)
 {
     std::vector<QByteArray> names;
     if (!listNames(fd, &names))
@@ -65,21 +73,22 @@ bool addHeld(QCryptographicHash* hash, int fd, const QByteArray& path, const str
             return false;
         hash->addData(name);
         hash->addData(QByteArrayView("\0", 1));
-        addItem(hash, info);
+        addItem(hash, info, walk);
         if (S_ISDIR(info.st_mode) && info.st_dev == self.st_dev) {
             const int child = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (child < 0)
                 return false;
             struct stat opened {};
-            const bool same = ::fstat(child, &opened) == 0 && opened.st_ino == info.st_ino && opened.st_dev == info.st_dev;
-            const bool added = same && addHeld(hash, child, path + '/' + name, opened, compared);
+            const bool same = ::fstat(child, &opened) == 0 && S_ISDIR(opened.st_mode) && opened.st_dev == info.st_dev
+                              && (!walk.inodesLast || opened.st_ino == info.st_ino);
+            const bool added = same && addHeld(hash, child, path + '/' + name, opened, walk);
             ::close(child);
             if (!added)
                 return false;
             hash->addData(QByteArrayView("/", 1));  // where the folder's items end
-        } else if (compared && S_ISREG(info.st_mode) && info.st_size > 0) {
-            const auto seen = compared->constFind(path + '/' + name);
-            if (seen == compared->constEnd() || (seen->inode != 0 && seen->inode != info.st_ino)
+        } else if (walk.compared && S_ISREG(info.st_mode) && info.st_size > 0) {
+            const auto seen = walk.compared->constFind(path + '/' + name);
+            if (seen == walk.compared->constEnd() || (walk.inodesLast && seen->inode != 0 && seen->inode != info.st_ino)
                 || (seen->changeTime != 0 && seen->changeTime != nanoseconds(info.st_ctim)))
                 return false;
         }
@@ -95,11 +104,12 @@ std::optional<QByteArray> heldDigest(const QByteArray& folder, const ContentGrou
     if (fd < 0)
         return std::nullopt;
     QCryptographicHash hash(QCryptographicHash::Sha256);
+    const Walk walk{compared, pl::inodeNumbersLastAt(pl::decodeNativePath(folder))};
     struct stat self {};
     bool whole = ::fstat(fd, &self) == 0;
     if (whole) {
-        addItem(&hash, self);
-        whole = addHeld(&hash, fd, folder, self, compared);
+        addItem(&hash, self, walk);
+        whole = addHeld(&hash, fd, folder, self, walk);
     }
     ::close(fd);
     if (!whole)

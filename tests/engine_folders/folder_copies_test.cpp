@@ -119,8 +119,11 @@ TEST(FolderCopies, OnlyTheTopmostCopiesAreListed)
     // Each searched folder is a copy of the other: their subfolders, at every depth, are not listed.
     EXPECT_EQ(searchFolders(base, {base + "/a", base + "/b"}, Match::NamesAndContent).groups,
               (Groups{{"a", "b"}}));
-    // Searched from above, a and b are still the topmost copies.
+    // Searched from above, a and b are still the topmost copies; a folder given twice, or inside another
+    // given, is no copy of itself.
     EXPECT_EQ(searchFolders(base, {base}, Match::NamesAndContent).groups, (Groups{{"a", "b"}}));
+    EXPECT_EQ(searchFolders(base, {base, base + "/a/photos", base + "/b"}, Match::NamesAndContent).groups,
+              (Groups{{"a", "b"}}));
 }
 
 TEST(FolderCopies, ItemsTheContentSearchDoesNotCompareKeepTheirFolderFromTheCopies)

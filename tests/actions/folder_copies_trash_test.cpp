@@ -4,6 +4,7 @@
 
 #include "actions/QVSVFoundItemMoves.h"
 #include "results/QVSVFoundItem.h"
+#include "tests/common/refusing_volume.h"
 #include "tests/common/search_run.h"
 #include "tests/common/test_support.h"
 
@@ -123,6 +124,39 @@ TEST_F(FolderCopiesTrash, AnUnchangedCopyGoesWholeAndTheLastCopyStays)
     const QStringList trashed = trashedNames();
     ASSERT_EQ(trashed.size(), 1);
     EXPECT_TRUE(exists(homeTrash() + "/files/" + trashed.first() + "/2019/beach.jpg"));
+}
+
+// On a stick whose item numbers change at every lookup, an unchanged copied folder still moves, and one
+// changed inside still stays.
+TEST_F(FolderCopiesTrash, OnAVolumeGivingNewNumbersAtEveryLookupTheFolderIsToldByItsItems)
+{
+    RefusingVolume stick(QString{}, QStringLiteral("lookupinodes"));
+    if (!stick.mounted())
+        GTEST_SKIP() << stick.skipReason().toStdString();
+    const QString root = stick.filePath(QStringLiteral("photos-stick"));
+    writePhotos(root + "/photos");
+    writePhotos(root + "/copy");
+    writePhotos(root + "/other");
+    ASSERT_TRUE(writeFile(root + "/other/extra.jpg", QByteArray(900, 'e')));
+    writePhotos(root + "/other-copy");
+    ASSERT_TRUE(writeFile(root + "/other-copy/extra.jpg", QByteArray(900, 'e')));
+    std::map<QString, QVSVFoundItemPtr> found = foundFolders(root, &excludeFolder);
+    ASSERT_EQ(found.size(), 4u);
+    ASSERT_TRUE(writeFile(root + "/other-copy/2019/new.jpg", "new"));
+
+    QVSVMoveSettings settings;
+    engine.setSettings(settings);
+    QVSVMoveRequest request;
+    request.isSameSearch = true;
+    request.excludeFolder = excludeFolder;
+    request.destination = stick.filePath(QStringLiteral("moved"));
+    ASSERT_TRUE(QDir().mkpath(request.destination));
+    request.items = {moveItemFromFoundItem(found["copy"]), moveItemFromFoundItem(found["other-copy"])};
+    const QVSVMoveResult result = run(engine, request);
+    EXPECT_EQ(result.handledCount, 1);
+    EXPECT_EQ(result.count(QVSVFailureKind::Changed), 1);
+    EXPECT_FALSE(exists(root + "/copy"));
+    EXPECT_TRUE(exists(root + "/other-copy/2019/new.jpg"));
 }
 
 }  // namespace

@@ -291,8 +291,8 @@ void QVSVFoundItem::initializeWithNode(const TreeToCheck& node, std::shared_ptr<
     size_ = isDirectory_ ? 0 : info.dataSize + info.resSize();
     if (isDirectory_ && !info.heldDigest().isEmpty()) {
         // A copied folder comes measured: its size is what the search compared.
-        heldDigest_ = info.heldDigest();
-        heldItemCount_ = uint32_t(std::max(info.packagesitemsCount(), 0));
+        copiedFolder_ = std::make_unique<const CopiedFolder>(
+            CopiedFolder{info.heldDigest(), uint32_t(std::max(info.packagesitemsCount(), 0))});
         size_ = info.dataSize;
         sizeMeasured = true;
     }
@@ -557,9 +557,9 @@ void QVSVFoundItem::changeOtherInfoWithPath(const QString& newPath)
 QString QVSVFoundItem::kindFromName() const
 {
     // A copied folder tells how much it holds, as the search counted it.
-    if (isDirectory_ && !heldDigest_.isEmpty())
+    if (isDirectory_ && copiedFolder_)
         return FillPlaceholders(pl::localizedString(kCopiedFolderKindKey),
-                                {QVNumberUtilities::sharedControl().numberToFormatString(double(heldItemCount_))});
+                                {QVNumberUtilities::sharedControl().numberToFormatString(double(copiedFolder_->heldItemCount))});
     if (isDirectory_ && !isPackage_)
         return pl::folderKind();
     if (isAlias())

@@ -137,8 +137,9 @@ public:
     int64_t changeTime() const { return changeTime_.load(); }
     // A folder found as a copy of another: what it held at every depth when found (empty for any other
     // item), and how many files and folders that was.
-    const QByteArray& heldDigest() const { return heldDigest_; }
-    uint32_t heldItemCount() const { return heldItemCount_; }
+    QByteArray heldDigest() const { return copiedFolder_ ? copiedFolder_->heldDigest : QByteArray(); }
+    uint32_t heldItemCount() const { return copiedFolder_ ? copiedFolder_->heldItemCount : 0; }
+    bool isCopiedFolder() const { return copiedFolder_ != nullptr; }
     QString extension() const;
     bool isDirectory() const { return isDirectory_; }
     bool isPackage() const { return isPackage_; }
@@ -349,8 +350,12 @@ private:
     bool isMailItem_ = false;
     bool isApertureItem_ = false;
     bool sizeMeasured = false;
-    QByteArray heldDigest_;  // set once, when the item is made
-    uint32_t heldItemCount_ = 0;
+    // Set once, when the item is made; only folders found as copies have it.
+    struct CopiedFolder {
+        QByteArray heldDigest;
+        uint32_t heldItemCount = 0;
+    };
+    std::unique_ptr<const CopiedFolder> copiedFolder_;
 };
 
 // The process-wide ascending flags: column identifier -> bool "ascending", replaced by every sort.

@@ -559,7 +559,7 @@ QString QVSVFoundItem::kindFromName() const
     // A copied folder tells how much it holds, as the search counted it.
     if (isDirectory_ && copiedFolder_)
         return FillPlaceholders(pl::localizedString(kCopiedFolderKindKey),
-                                {QVNumberUtilities::sharedControl().numberToFormatString(double(copiedFolder_->heldItemCount))});
+                                {QVNumberUtilities::sharedControl().numberToFormatString(double(heldItemCount()))});
     if (isDirectory_ && !isPackage_)
         return pl::folderKind();
     if (isAlias())

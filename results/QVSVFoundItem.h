@@ -139,7 +139,6 @@ public:
     // item), and how many files and folders that was.
     QByteArray heldDigest() const { return copiedFolder_ ? copiedFolder_->heldDigest : QByteArray(); }
     uint32_t heldItemCount() const { return copiedFolder_ ? copiedFolder_->heldItemCount : 0; }
-    bool isCopiedFolder() const { return copiedFolder_ != nullptr; }
     QString extension() const;
     bool isDirectory() const { return isDirectory_; }
     bool isPackage() const { return isPackage_; }

@@ -37,6 +37,7 @@ QVSVMoveItem moveItemFromFoundItem(const QVSVFoundItemPtr& item)
         if (item->changeTime() != 0)
             move.foundChangeTime = item->changeTime();
     }
+    move.foundHeldDigest = item->heldDigest();
     if (item->itemsInGroup() > 0 || item->groupCount() > 0) {
         move.itemsInGroup = [item](int delta) {
             if (delta < 0)

@@ -40,6 +40,9 @@ struct QVSVMoveItem {
     // The change time (ctime) the search saw, UTC nanoseconds since 1970: it moves with any change to the
     // file, also one that puts back its size and modification date.
     std::optional<qint64> foundChangeTime;
+    // A folder found as a copy: what it held at every depth (folder_copies::heldDigest). It moves only
+    // while it still holds just that.
+    QByteArray foundHeldDigest;
     // The group's member counter, shared by its items: changes it by delta (-1, 0 or +1) and answers
     // the members now. Empty without a group.
     std::function<qint64(int delta)> itemsInGroup;

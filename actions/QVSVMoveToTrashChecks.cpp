@@ -3,6 +3,7 @@
 #include "actions/QVSVLinkTargets.h"
 
 #include "core/ui_text/QVDateUtilities.h"
+#include "engine/folders/FolderCopies.h"
 #include "platform/catalog.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
@@ -193,6 +194,11 @@ int QVSVMoveToTrash::inspectFoundItem(const QVSVMoveItem& item, struct stat* st,
     if (!isTheFoundItem(item, *st))
         return ENOENT;  // another item stands where the found one was
     if (contentChanged(item, *st)) {
+        *changed = true;
+        return ESTALE;
+    }
+    // A copied folder is looked at whole: anything added, removed or changed in it since the search.
+    if (!item.foundHeldDigest.isEmpty() && folder_copies::heldDigest(item.encodedPath().bytes()) != item.foundHeldDigest) {
         *changed = true;
         return ESTALE;
     }

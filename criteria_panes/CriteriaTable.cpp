@@ -60,6 +60,7 @@ const QList<RowKindEntry>& allEntries()
         {28, isCameraModel, cameraModelStruct, {isSame, isUnique, whichItem, string, cameraWhichItem}},
         {29, {}, photoOptionsStruct, {isReportDeads, isCreateAlbum, albumName}},
         {30, isLookAlike, lookAlikeStruct, {tolerance}},
+        {31, isFolderCopies, folderCopiesStruct, {whichItem}},
     };
     return entries;
 }
@@ -79,7 +80,7 @@ const QList<PaneEntry>& paneEntries()
     static const QList<PaneEntry>& panes = *new QList<PaneEntry>{
         {0, QStringLiteral("Common_Attributes"), {1, 2, 3}},
         {1, QStringLiteral("Files_Packages"), {4, 5, 6, 7, 8, 9}},
-        {2, QStringLiteral("Miscellaneous"), {17, 18, 19, 20, 21, 22, 23}},
+        {2, QStringLiteral("Miscellaneous"), {17, 18, 19, 20, 21, 22, 23, 31}},
         {3, QStringLiteral("Music"), {10, 11, 12, 13, 14, 15, 16}},
         {4, QStringLiteral("Photo"), {25, 26, 27, 28, 30, 29}},
         {5, QStringLiteral("Special"), {24}},

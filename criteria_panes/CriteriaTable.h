@@ -13,7 +13,7 @@ struct RowKindEntry {
     QStringList keys;
 };
 
-inline constexpr int kLastRowKind = 30;
+inline constexpr int kLastRowKind = 31;
 // The entry of a row kind 1 to kLastRowKind; nullptr for any other.
 const RowKindEntry* rowKindEntry(int kind);
 

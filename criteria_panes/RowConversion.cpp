@@ -488,7 +488,8 @@ std::optional<QVariantMap> criteriaWithDict(RowControlsDictionary& row, const QS
     case 17:
     case 18:
     case 19:
-    case 23: c.set(0, row[popup(1)].tag); break;
+    case 23:
+    case 31: c.set(0, row[popup(1)].tag); break;
     case 20:
         c.set(0, row[popup(1)].tag);
         c.set(1, row[check(1)].isOnAndEnabled());

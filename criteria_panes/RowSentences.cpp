@@ -543,7 +543,8 @@ RowSentence stringFromCntrlDict(RowControlsDictionary& row, const PhraseDictiona
     case 30: b.S = sender.title + QStringLiteral(" (") + row[popup(1)].title + u')'; break;
     case 17:
     case 18:
-    case 19: b.S = sender.title + u' ' + row[popup(1)].title; break;
+    case 19:
+    case 31: b.S = sender.title + u' ' + row[popup(1)].title; break;
     case 20: b.folderRule(); break;
     case 21:
     case 22:

@@ -6,6 +6,7 @@
 #include "core/files/QVFileContent.h"
 #include "core/files/QVFileKinds.h"
 #include "core/files/QVFolderWalks.h"
+#include "core/ui_text/FillPlaceholders.h"
 #include "core/ui_text/QVDateUtilities.h"
 #include "core/ui_text/QVNumberUtilities.h"
 #include "core/ui/ui_text/QVSVErrorDelegate.h"
@@ -288,6 +289,13 @@ void QVSVFoundItem::initializeWithNode(const TreeToCheck& node, std::shared_ptr<
     isPackage_ = info.isPackage != 0;
     sorvaneLabel_ = showsLabel ? info.label : int16_t(-1);
     size_ = isDirectory_ ? 0 : info.dataSize + info.resSize();
+    if (isDirectory_ && !info.heldDigest().isEmpty()) {
+        // A copied folder comes measured: its size is what the search compared.
+        copiedFolder_ = std::make_unique<const CopiedFolder>(
+            CopiedFolder{info.heldDigest(), uint32_t(std::max(info.packagesitemsCount(), 0))});
+        size_ = info.dataSize;
+        sizeMeasured = true;
+    }
     groupCount_ = int32_t(node.groupId);
     groupCounter = std::move(counter);
     if (info.songInfo()) {
@@ -548,6 +556,10 @@ void QVSVFoundItem::changeOtherInfoWithPath(const QString& newPath)
 
 QString QVSVFoundItem::kindFromName() const
 {
+    // A copied folder tells how much it holds, as the search counted it.
+    if (isDirectory_ && copiedFolder_)
+        return FillPlaceholders(pl::localizedString(kCopiedFolderKindKey),
+                                {QVNumberUtilities::sharedControl().numberToFormatString(double(heldItemCount()))});
     if (isDirectory_ && !isPackage_)
         return pl::folderKind();
     if (isAlias())

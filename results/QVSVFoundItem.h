@@ -27,6 +27,9 @@ using QVSVFoundItemPtr = std::shared_ptr<QVSVFoundItem>;
 using QVSVFoundItemList = std::vector<QVSVFoundItemPtr>;
 
 // The member counter of one duplicate group, shared by its members; freed with the last reference.
+// The kind of a folder found as a copy: "%@" is the number of items it holds.
+inline const QString kCopiedFolderKindKey = QStringLiteral("Copied_Folder_Kind");
+
 struct QVSVGroupCounter {
     std::atomic<int64_t> members{0};
 };
@@ -132,6 +135,10 @@ public:
     uint32_t dateCreated() const { return dateCreated_; }
     // The change time (ctime) the search saw, UTC nanoseconds since 1970; 0 when not known.
     int64_t changeTime() const { return changeTime_.load(); }
+    // A folder found as a copy of another: what it held at every depth when found (empty for any other
+    // item), and how many files and folders that was.
+    QByteArray heldDigest() const { return copiedFolder_ ? copiedFolder_->heldDigest : QByteArray(); }
+    uint32_t heldItemCount() const { return copiedFolder_ ? copiedFolder_->heldItemCount : 0; }
     QString extension() const;
     bool isDirectory() const { return isDirectory_; }
     bool isPackage() const { return isPackage_; }
@@ -342,6 +349,12 @@ private:
     bool isMailItem_ = false;
     bool isApertureItem_ = false;
     bool sizeMeasured = false;
+    // Set once, when the item is made; only folders found as copies have it.
+    struct CopiedFolder {
+        QByteArray heldDigest;
+        uint32_t heldItemCount = 0;
+    };
+    std::unique_ptr<const CopiedFolder> copiedFolder_;
 };
 
 // The process-wide ascending flags: column identifier -> bool "ascending", replaced by every sort.

@@ -21,6 +21,8 @@ inline const QString kPortraitKey = QStringLiteral("Portrait");
 
 QString QVSVFoundItem::kind()
 {
+    if (isDirectory_ && copiedFolder_)
+        return kindFromName();  // what the search counted in it
     {
         std::lock_guard guard(lockOf(this));
         if (kind_)
@@ -41,6 +43,14 @@ QString QVSVFoundItem::kind()
 
 bool QVSVFoundItem::refineKind()
 {
+    // A copied folder's kind is what the search counted in it: nothing to read.
+    if (isDirectory_ && copiedFolder_) {
+        const QString counted = kindFromName();
+        std::lock_guard guard(lockOf(this));
+        if (!kind_)
+            kind_ = std::make_unique<QString>(counted);
+        return true;
+    }
     QString native;
     {
         std::lock_guard guard(lockOf(this));

@@ -141,12 +141,19 @@ ParsedLine parseFindLine(const QStringList& arguments)
                                      QStringLiteral("SECONDS"));
     const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
                                    QStringLiteral("no progress line"));
+    const QCommandLineOption folderCopies(QStringLiteral("folders"),
+                                          QStringLiteral("folders whose whole content is the same as another "
+                                                         "folder's (names and bytes at every depth); prints them"));
+    const QCommandLineOption anyNames(QStringLiteral("any-names"),
+                                      QStringLiteral("with --folders: the same bytes at every depth, whatever the "
+                                                     "names"));
     parser.addOptions({help, version, content});
     parser.addOptions(sameOptions);
     const QCommandLineOption noCache(QStringLiteral("no-cache"),
                                      QStringLiteral("reads every file compared, without what earlier searches "
                                                     "learned of their contents, and keeps nothing for later ones"));
-    parser.addOptions({lookAlike, kind, notKind, criteriaFile, json, trash, moveTo, link, shareSpace, keep, dryRun, save, timeout, quiet, noCache});
+    parser.addOptions({lookAlike, kind, notKind, criteriaFile, json, trash, moveTo, link, shareSpace, keep, dryRun, save, timeout, quiet, noCache,
+                       folderCopies, anyNames});
     parser.addPositionalArgument(QStringLiteral("folders"), QStringLiteral("the folders to search"),
                                  QStringLiteral("FOLDER..."));
 
@@ -291,6 +298,19 @@ ParsedLine parseFindLine(const QStringList& arguments)
     if (options.lookAlike && options.link != LinkKind::None)
         return failure(QStringLiteral("--link: pictures that look alike are not the same bytes; they are trashed or "
                                       "moved, never linked"));
+    options.folderCopies = parser.isSet(folderCopies);
+    options.anyNames = parser.isSet(anyNames);
+    if (options.anyNames && !options.folderCopies)
+        return failure(QStringLiteral("--any-names: give --folders too"));
+    if (options.folderCopies) {
+        // Folders are compared by the content of every file in them; they are listed, never acted on here.
+        const bool otherCriteria = options.criteriaNames != QStringList{QStringLiteral("content")};
+        if (otherCriteria || parser.isSet(kind) || parser.isSet(notKind))
+            return failure(QStringLiteral("--folders compares the content of every file: give no other criterion"));
+        if (options.action != Action::None || options.json || !options.savePath.isEmpty() || options.dryRun)
+            return failure(QStringLiteral("--folders only prints the folders that are copies: move them from the "
+                                          "result window"));
+    }
     options.folders = positional;
     if (options.folders.isEmpty())
         return failure(QStringLiteral("no folder to search (see --help)"));

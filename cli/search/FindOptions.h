@@ -28,6 +28,8 @@ struct FindOptions {
     bool quiet = false;         // no progress line even on a terminal
     bool noCache = false;       // --no-cache: every file compared is read, and nothing is kept for later
     bool lookAlike = false;     // groups of pictures that look alike: not the same bytes, never linked
+    bool folderCopies = false;  // --folders: folders that are copies, not files
+    bool anyNames = false;      // --any-names: folders of the same content whatever the names
 };
 
 struct ParsedLine {

@@ -3,6 +3,7 @@
 #include "engine/cache/ContentCache.h"
 
 #include "cli/search/FolderChecks.h"
+#include "cli/search/FolderListing.h"
 #include "cli/search/GroupPrinting.h"
 #include "cli/search/ListedGroups.h"
 #include "cli/search/Terminal.h"
@@ -102,6 +103,8 @@ bool needsJobs(const FindOptions& options)
 
 int runListing(const FindOptions& options)
 {
+    if (options.folderCopies)
+        return runFolderListing(options);
     if (const std::optional<int> status = problemsOfFolders(options))
         return *status;
     ListedGroups listed;

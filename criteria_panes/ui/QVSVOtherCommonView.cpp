@@ -88,6 +88,11 @@ RowWidgets QVSVOtherCommonView::permissionsControlsDict() const
     return {23, {{popup(1), ui_->permissionsPopup}, {stringField(1), ui_->permissionsInfoFld}}, {}};
 }
 
+RowWidgets QVSVOtherCommonView::folderCopiesControlsDict() const
+{
+    return {31, {{popup(1), ui_->folderCopiesPopup}}, {}};
+}
+
 QList<PaneRow> QVSVOtherCommonView::paneRows() const
 {
     return {{ui_->hasCheck, nullptr, nullptr, [this] { return hasControlsDict(); }},
@@ -96,7 +101,8 @@ QList<PaneRow> QVSVOtherCommonView::paneRows() const
             {ui_->folderEmptyCheck, nullptr, nullptr, [this] { return folderControlsDict(); }},
             {ui_->kindCheck, nullptr, nullptr, [this] { return kindControlsDict(); }},
             {ui_->labelCheck, nullptr, nullptr, [this] { return labelControlsDict(); }},
-            {ui_->permissionsCheck, nullptr, nullptr, [this] { return permissionsControlsDict(); }}};
+            {ui_->permissionsCheck, nullptr, nullptr, [this] { return permissionsControlsDict(); }},
+            {ui_->folderCopiesCheck, nullptr, nullptr, [this] { return folderCopiesControlsDict(); }}};
 }
 
 void QVSVOtherCommonView::enableControls()
@@ -202,6 +208,7 @@ void QVSVOtherCommonView::setButtonsValues(const QVariantMap& criteria)
     setRow(ui_->labelCheck, isLabel, labelStruct, ui_->labelPopup1, ui_->labelPopup2);
     if (!setRow(ui_->permissionsCheck, isPermissions, permissionsStruct, ui_->permissionsPopup, nullptr).isEmpty())
         updatePermissionsDescr();
+    setRow(ui_->folderCopiesCheck, isFolderCopies, folderCopiesStruct, ui_->folderCopiesPopup, nullptr);
     QVSVCriteriaPane::setButtonsValues(criteria);
     // What the put-back criteria mean for the other panes.
     if (ui_->folderEmptyCheck->isChecked()) {

@@ -15,7 +15,7 @@ class QVSVOtherCommonView : public QVSVCriteriaPane {
 public:
     static inline const QString kWindowFile = QStringLiteral("Miscellaneous");
     static constexpr int kPaneTag = 2;
-    enum Row { kCustomIconRow = 0, kLockedRow, kVisibilityRow, kFolderRow, kKindRow, kLabelRow, kPermissionsRow };
+    enum Row { kCustomIconRow = 0, kLockedRow, kVisibilityRow, kFolderRow, kKindRow, kLabelRow, kPermissionsRow, kFolderCopiesRow };
 
     explicit QVSVOtherCommonView(QWidget* parent = nullptr);
     ~QVSVOtherCommonView() override;
@@ -35,6 +35,7 @@ public:
     RowWidgets kindControlsDict() const;
     RowWidgets labelControlsDict() const;
     RowWidgets permissionsControlsDict() const;
+    RowWidgets folderCopiesControlsDict() const;
 
     void checksAction(QAbstractButton* check) override;
     void popupsActions(QComboBox* popup);

@@ -34,6 +34,7 @@ inline const QString isLocationTaken = QStringLiteral("isLocationTaken");
 inline const QString isPixelsSize = QStringLiteral("isPixelsSize");
 inline const QString isCameraModel = QStringLiteral("isCameraModel");
 inline const QString isLookAlike = QStringLiteral("isLookAlike");
+inline const QString isFolderCopies = QStringLiteral("isFolderCopies");
 inline const QString ExcludedApps = QStringLiteral("ExcludedApps");
 inline const QString isClassicApp = QStringLiteral("isClassicApp");
 
@@ -65,6 +66,7 @@ inline const QString dateTakenStruct = QStringLiteral("dateTakenStruct");
 inline const QString locationTakenStruct = QStringLiteral("locationTakenStruct");
 inline const QString pixelsSizeStruct = QStringLiteral("pixelsSizeStruct");
 inline const QString cameraModelStruct = QStringLiteral("cameraModelStruct");
+inline const QString folderCopiesStruct = QStringLiteral("folderCopiesStruct");
 inline const QString photoOptionsStruct = QStringLiteral("photoOptionsStruct");
 inline const QString lookAlikeStruct = QStringLiteral("lookAlikeStruct");
 

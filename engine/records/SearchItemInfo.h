@@ -88,11 +88,13 @@ struct SearchItemExtras {
     uint64_t resSize = 0;
     FileInfo fInfo;
     int32_t packagesitemsCount = 0;  // folders and packages measured for a size criterion
+    // A folder found as a copy of another: what it held at every depth when found (folder_copies::heldDigest).
+    QByteArray heldDigest;
 
     bool isNull() const
     {
         return name.isNull() && extension.isNull() && !songInfo && !appSuppInfo && !exifInfo && resSize == 0
-            && fInfo == FileInfo() && packagesitemsCount == 0;
+            && fInfo == FileInfo() && packagesitemsCount == 0 && heldDigest.isNull();
     }
 };
 
@@ -155,6 +157,7 @@ public:
         const SearchItemExtras* held = extras.find();
         return held ? held->packagesitemsCount : 0;
     }
+    const QByteArray& heldDigest() const { return extras.get().heldDigest; }
 
     void setName(QString text) { setExtra(&SearchItemExtras::name, std::move(text)); }
     void setExtension(QString text) { setExtra(&SearchItemExtras::extension, std::move(text)); }
@@ -164,6 +167,7 @@ public:
     void setResSize(uint64_t size) { setExtra(&SearchItemExtras::resSize, size); }
     void setFInfo(const FileInfo& info) { setExtra(&SearchItemExtras::fInfo, info); }
     void setPackagesitemsCount(int32_t count) { setExtra(&SearchItemExtras::packagesitemsCount, count); }
+    void setHeldDigest(QByteArray digest) { setExtra(&SearchItemExtras::heldDigest, std::move(digest)); }
     // Whether the side record is allocated: only while one of its fields is set.
     bool holdsExtras() const noexcept { return extras.isSet(); }
 
@@ -171,6 +175,7 @@ private:
     static constexpr FileInfo kNoFileInfo{};
 
     static bool isUnset(const QString& text) { return text.isNull(); }
+    static bool isUnset(const QByteArray& bytes) { return bytes.isNull(); }
     template <class Record>
     static bool isUnset(Record* record) { return record == nullptr; }
     static bool isUnset(uint64_t number) { return number == 0; }

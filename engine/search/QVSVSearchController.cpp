@@ -1,4 +1,5 @@
 #include "engine/search/QVSVSearchController.h"
+#include "engine/folders/FolderCopiesCriteria.h"
 
 #include "core/files/QVFilesUtilities.h"
 #include "engine/readers/QVApertureSupport.h"
@@ -153,6 +154,9 @@ void QVSVSearchController::prepareToSearchWithDict(const QVariantMap& dict)
     locsArray = copy.value(scan_list_keys::listToScan).toList();  // values: every container is our own copy
     copy.remove(scan_list_keys::listToScan);
 
+    folderCopiesMatch = folder_copies::matchOfCriteria(copy);
+    if (folderCopiesMatch)
+        copy = folder_copies::fileSearchCriteria(copy);
     criteria.initWithDictionary(copy);
     isSameSearch = criteria.isSameSearch();
     if (!isSameSearch)
@@ -406,6 +410,8 @@ void QVSVSearchController::doSearch()
     // 6. Result.
     wasStoppedAtEnd = searchIsStopped();
     leaveOutItemsOfMovedLocations();
+    if (folderCopiesMatch && !wasStoppedAtEnd)
+        replaceFilesByFolderCopies();
     if (criteria.isOnlyDead)
         itemsFoundCount = 0;
     postResult();
@@ -451,7 +457,9 @@ void QVSVSearchController::postResult()
         info.insert(k::lookAlikeLeftOut, lookAlikeLeftOut_.total());
     info.insert(k::isSearchSong, criteria.isSongTags);
     info.insert(k::isSearchExif, criteria.isPhotoTag);
-    info.insert(k::excludeFolder, criteria.excludeFolder || (criteria.isKindFolder && criteria.isKindNot));
+    // Folder copies never hold one another, so that each group's count of members holds as for files.
+    info.insert(k::excludeFolder, criteria.excludeFolder || (criteria.isKindFolder && criteria.isKindNot)
+                                      || folderCopiesMatch.has_value());
     info.insert(k::wasStopped, wasStoppedAtEnd);
     info.insert(k::checkedFilesCount, int(checkedFilesCount));
     info.insert(k::currSorvaneLabel, int(resultLabel));
@@ -471,6 +479,8 @@ void QVSVSearchController::postResult()
         info.insert(k::deadItems, deadItems);
     if (!missingLocations.isEmpty())
         info.insert(k::missingLocations, missingLocations);
+    if (folderCopiesMatch)
+        info.insert(k::folderCopies, folderCopiesReport);
     if (searchedAperture) {
         // Only the search thread sets searchedAperture: these reads are never the window's.
         info.insert(k::apertureApplication, QVApertureSupport::sharedControl().apertureAppPath());

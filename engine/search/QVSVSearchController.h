@@ -5,6 +5,7 @@
 #include "engine/compare/SameSizeReadAhead.h"
 #include "engine/compare/SmallItemReadAhead.h"
 #include "engine/criteria/QVSVSearchCriteria.h"
+#include "engine/folders/FolderCopies.h"
 #include "engine/records/EngineTrees.h"
 #include "engine/records/TreeToCheck.h"
 #include "engine/search/QVSVSearchDelegate.h"
@@ -25,6 +26,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <pthread.h>
 #include <set>
 #include <unordered_map>
@@ -154,6 +156,9 @@ inline const QString deadItems = QStringLiteral("deadItems");
 // Paths of the locations that were not searched because a location could not be found: the search
 // did not cover everything that was asked for. Absent when every location was read.
 inline const QString missingLocations = QStringLiteral("missingLocations");
+// A search for folders that are copies: how many folders the walk found holding what was not compared,
+// by reason (folder_copies::LeftOut's fields by name). Absent for other searches.
+inline const QString folderCopies = QStringLiteral("folderCopies");
 // After a search of Aperture: the Aperture application ("" when none is installed) and the version of
 // its library, read on the search thread for the window. Absent when Aperture was not searched.
 inline const QString apertureApplication = QStringLiteral("apertureApplication");
@@ -479,6 +484,9 @@ private:
     QVFilesUtilities& fileUtility() const;
     uint32_t macDate(const pl::CatalogTime& time) const;
     void postResult();
+    // Folder copies asked for: the content search's groups of files become the groups of topmost folders
+    // that are copies (engine/folders).
+    void replaceFilesByFolderCopies();
     // A location moved or deleted during the search: it counts as not searched, and the items of it that
     // are no longer at their paths leave the result (with them the duplicates left alone in a group).
     void leaveOutItemsOfMovedLocations();
@@ -523,6 +531,9 @@ private:
     QStringList missingLocations;
     // The locations walked, as stored and as found when their walk began.
     std::vector<std::pair<QString, pl::FSRef>> walkedLocations;
+    // Set when the criteria ask for folders that are copies; what the folder walk left out, for the result.
+    std::optional<folder_copies::Match> folderCopiesMatch;
+    QVariantMap folderCopiesReport;
 
     // walkers
     ThreadInfo t1Info, t2Info;

@@ -36,6 +36,7 @@
 namespace {
 
 inline const QString kItemsInListKey = QStringLiteral("Items_in_list");
+inline const QString kFoldersLeftOutKey = QStringLiteral("Folders_Left_Out");
 inline const QString kSelectedItemsInfoKey = QStringLiteral("Selected_Items_Info");
 inline const QString kGroupInfoKey = QStringLiteral("Group_Info");
 inline const QString kGroupInfoInBasketKey = QStringLiteral("Group_Info_In_Basket");
@@ -172,6 +173,13 @@ void QVSVResultList::listWithResult(const QVariantMap& info, std::shared_ptr<QVS
 {
     jobDidTerminate_ = false;
     isASearchForEmptyFoldersAfterTrashed_ = info.value(search_result_keys::isASearchForEmptyFoldersAfterTrashed).toBool();
+    uint64_t leftOut = 0;
+    const QVariantMap folderCopies = info.value(search_result_keys::folderCopies).toMap();
+    for (auto it = folderCopies.cbegin(); it != folderCopies.cend(); ++it)
+        leftOut += it.value().toULongLong();
+    foldersLeftOutNote_ = leftOut == 0 ? QString()
+                                       : FillPlaceholders(pl::localizedString(kFoldersLeftOutKey),
+                                                          {formattedNumber(double(leftOut))});
     controller->createListWithResult(info, std::move(engine));
 }
 
@@ -486,9 +494,11 @@ void QVSVResultList::groupInfoForGroupId()
         listText = FillPlaceholders(pl::localizedString(kSelectedItemsInfoKey),
                                     {formattedNumber(double(selected.size())), formattedSize(size), formattedNumber(count)});
     }
-    const QString line = !currGroupInfo.isEmpty() && selected.size() == 1
-                             ? QStringLiteral("%1 - %2").arg(currGroupInfo, listText)
-                             : listText;
+    QString line = !currGroupInfo.isEmpty() && selected.size() == 1
+                       ? QStringLiteral("%1 - %2").arg(currGroupInfo, listText)
+                       : listText;
+    if (!foldersLeftOutNote_.isEmpty())
+        line = QStringLiteral("%1 - %2").arg(line, foldersLeftOutNote_);
     if (itemsInfoFld)
         itemsInfoFld->setText(line);
 }

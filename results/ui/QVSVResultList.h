@@ -300,6 +300,9 @@ private:
     int currSelectedGroup_ = 0;
     bool isSort_ = false;  // the rows are being laid out anew (a sort, new columns): the drawer keeps what it shows
     bool isASearchForEmptyFoldersAfterTrashed_ = false;
+    // A search for folders that are copies: how many folders it could not compare whole, said beside the
+    // count of items; empty otherwise.
+    QString foldersLeftOutNote_;
     int oldCurrSelectedGroup = 0;
     QString currGroupInfo;
     std::unique_ptr<QVSVColumnsPanel> columnsPanel_;

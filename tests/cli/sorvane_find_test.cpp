@@ -386,6 +386,9 @@ TEST_F(FindTree, EachBadInputExitsTwoWithItsMessageAndChangesNothing)
         {{QStringLiteral("--look-alike"), QStringLiteral("--link=symbolic"), root_}, "never linked"},
         {{QStringLiteral("--trash"), QStringLiteral("--dry-run"), QStringLiteral("--save"), dir_.filePath(QStringLiteral("r.svli")), root_},
          "a dry run writes nothing"},
+        {{QStringLiteral("--folders"), QStringLiteral("--trash"), root_}, "--folders only prints"},
+        {{QStringLiteral("--folders"), QStringLiteral("--name"), root_}, "give no other criterion"},
+        {{QStringLiteral("--any-names"), root_}, "give --folders too"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());
@@ -396,6 +399,50 @@ TEST_F(FindTree, EachBadInputExitsTwoWithItsMessageAndChangesNothing)
         EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
         EXPECT_EQ(treeDigest(), before);
     }
+}
+
+// A photo folder copied whole, copied with one picture changed, with an extra empty folder, and with a
+// picture renamed; and one copy holding a link.
+TEST(SorvaneFindFolders, PrintsTheTopmostFoldersThatAreCopiesOneAGroup)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = dir.filePath(QStringLiteral("tree"));
+    const auto photos = [&](const QString& name) {
+        writeFile(root + '/' + name + "/2019/beach.jpg", QByteArray(3000, 'b'));
+        writeFile(root + '/' + name + "/2019/dunes.jpg", QByteArray(3000, 'd'));
+        writeFile(root + '/' + name + "/2020/snow.jpg", QByteArray(5000, 's'));
+        writeFile(root + '/' + name + "/cover.jpg", QByteArray(700, 'c'));
+    };
+    for (const char* name : {"photos", "whole", "changed", "extra", "renamed", "linked"})
+        photos(QString::fromLatin1(name));
+    writeFile(root + "/changed/2020/snow.jpg", QByteArray(4999, 's') + 'X');
+    ASSERT_TRUE(QDir().mkpath(root + "/extra/2021"));
+    ASSERT_TRUE(QFile::rename(root + "/renamed/cover.jpg", root + "/renamed/front.jpg"));
+    ASSERT_EQ(::symlink("cover.jpg", QFile::encodeName(root + "/linked/link.jpg").constData()), 0);
+    const QByteArray r = QFile::encodeName(root);
+
+    const struct {
+        QStringList options;
+        QByteArray expected;
+    } cases[] = {
+        {{},
+         r + "/changed/2019\n" + r + "/extra/2019\n" + r + "/linked/2019\n" + r + "/renamed/2019\n\n" + r + "/extra/2020\n"
+             + r + "/linked/2020\n" + r + "/renamed/2020\n\n" + r + "/photos\n" + r + "/whole\n"},
+        {{QStringLiteral("--any-names")},
+         r + "/changed/2019\n" + r + "/extra/2019\n" + r + "/linked/2019\n\n" + r + "/extra/2020\n" + r + "/linked/2020\n\n"
+             + r + "/photos\n" + r + "/renamed\n" + r + "/whole\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.join(u' ').toStdString());
+        const FindRun run = sorvaneFind(QStringList{QStringLiteral("--folders")} + c.options + QStringList{root});
+        EXPECT_EQ(run.status, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out, c.expected);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("a folder holds a symbolic link"))) << run.err.toStdString();
+    }
+    const FindRun none = sorvaneFind({QStringLiteral("--folders"), root + "/changed"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_TRUE(none.out.isEmpty()) << none.out.toStdString();
 }
 
 TEST(SorvaneFindVolumes, AVolumeThatStopsAnsweringEndsWithinTheBound)

@@ -432,6 +432,11 @@ void QVSVResultList::fitColumnsInView(bool measure)
     constexpr int kNameLetters = 20;
     constexpr int kWordsLetters = 16;
     constexpr int kLongNameLetters = 48;
+    // While the user drags a column's edge nothing else moves: the fit waits for the button to be let go.
+    if (headerPressed_) {
+        fitAfterColumnDrag_ = true;
+        return;
+    }
     QHeaderView* header = listView->header();
     const int available = listView->viewport()->width();
     fitAfterDisplay_ = false;

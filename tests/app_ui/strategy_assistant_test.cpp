@@ -760,7 +760,10 @@ TEST(StrategyAssistant, TheCopiesFoldersStepTakesAFolderChosenInTheFolderPanelBy
     auto* column = dynamic_cast<QVSVBasketCntrl*>(result->basketCntrl());
     ASSERT_TRUE(column);
     std::shared_ptr<QVSVBasketController> strategyBasket;
+    // Once the list and every basket are filled: a basket may fill in more than one pass.
     ASSERT_TRUE(waitUntil([&] {
+        if (!result->resultList()->jobDidTerminate() || column->isWorking())
+            return false;
         for (int index = 0; index < column->basketsCount(); ++index) {
             std::shared_ptr<QVSVBasketController> basket = column->basketAtIndex(index);
             if (basket && basket->title() == "Chosen copies" && !basket->isFilling() && !basket->items().empty())

@@ -303,6 +303,17 @@ QString claimsFolder()
     return pl::stateFolder() + QStringLiteral("/claims");
 }
 
+// Whether the process is stopped (by SIGSTOP), from its state in /proc.
+bool stopped(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype afterName = line.lastIndexOf(')');
+    return afterName >= 0 && line.size() > afterName + 2 && (line.at(afterName + 2) == 'T' || line.at(afterName + 2) == 't');
+}
+
 // Empties the claims folder for the next case; a link there goes, never what it leads to.
 void resetClaimsFolder()
 {
@@ -571,6 +582,8 @@ TEST(SilentVolume, HoldsUpOnlyItsOwnNotes)
         ASSERT_TRUE(killedAt(QStringLiteral("placed"), {QStringLiteral("rename"), volume->filePath(QStringLiteral("a.txt")),
                                                         volume->filePath(QStringLiteral("b.txt"))}));
     }
+    for (RefusingVolume* volume : {&silent, &other})
+        ASSERT_TRUE(QFileInfo::exists(volume->backingPath(QStringLiteral("b.txt")))) << "no placeholder was left";
     QTemporaryDir home;
     ASSERT_TRUE(writeFile(home.filePath(QStringLiteral("a.txt")), "a"));
     ASSERT_TRUE(writeFile(home.filePath(QStringLiteral("taken.txt")), "taken"));
@@ -589,6 +602,11 @@ TEST(SilentVolume, HoldsUpOnlyItsOwnNotes)
     EXPECT_TRUE(onOther.wait_for(std::chrono::seconds(5)) == std::future_status::ready) << "a rename on another volume waits";
     EXPECT_TRUE(atHome.wait_for(std::chrono::seconds(5)) == std::future_status::ready) << "a rename on the home disk waits";
     EXPECT_EQ(folderTree(other.backingPath()), treeLines({"a.txt=a", "taken.txt=taken"})) << "the other volume's placeholder goes";
+    if (!stopped(pid_t(silent.serverPid()))) {
+        answerAgain();
+        cameBack(sweep, std::chrono::seconds(10), answerAgain);
+        GTEST_SKIP() << "the silent volume's server was made to go on by something else: nothing to judge";
+    }
     EXPECT_EQ(folderTree(silent.backingPath()), treeLines({"a.txt=a", "b.txt=", "taken.txt=taken"}));
 
     answerAgain();

@@ -4,6 +4,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -13,12 +14,26 @@
 
 namespace trash_records {
 
+// How many looks a volume's worker has answered since the process began, whoever asked them.
+using LaneProgress = std::shared_ptr<std::atomic<quint64>>;
+
 struct PlaceLooks::State {
     std::mutex lock;
     std::condition_variable answered;
     std::vector<std::optional<EntryPlace>> places;
     qsizetype answeredCount = 0;
     std::atomic<bool> wanted{true};
+    // The lanes its entries wait in: looks asked earlier queue ahead of them, and a lane that answers
+    // those is a volume that answers.
+    std::vector<LaneProgress> lanes;
+
+    quint64 laneProgress() const
+    {
+        quint64 sum = 0;
+        for (const LaneProgress& lane : lanes)
+            sum += lane->load();
+        return sum;
+    }
 };
 
 namespace {
@@ -34,6 +49,7 @@ struct Look {
 struct Lanes {
     std::mutex lock;
     QHash<QByteArray, std::deque<Look>> waiting;
+    QHash<QByteArray, LaneProgress> progress;
 };
 
 Lanes& lanes()
@@ -51,7 +67,7 @@ QByteArray laneOf(const TrashRecordEntry& entry)
     return "trash:" + actions::parentOf(actions::parentOf(entry.newPath)).bytes();
 }
 
-void runLane(const QByteArray& lane)
+void runLane(const QByteArray& lane, const LaneProgress& progress)
 {
     for (;;) {
         Look look;
@@ -68,6 +84,7 @@ void runLane(const QByteArray& lane)
         if (!look.state->wanted)
             continue;
         EntryPlace place = placeOf(look.entry);
+        ++*progress;
         {
             std::lock_guard guard(look.state->lock);
             look.state->places[size_t(look.index)] = std::move(place);
@@ -83,22 +100,27 @@ PlaceLooks::PlaceLooks(const QList<TrashRecordEntry>& entries)
     : state_(std::make_shared<State>()), size_(entries.size())
 {
     state_->places.resize(size_t(entries.size()));
-    QList<QByteArray> started;
+    QList<QPair<QByteArray, LaneProgress>> started;
     {
         std::lock_guard guard(lanes().lock);
         for (qsizetype i = 0; i < entries.size(); ++i) {
             const QByteArray lane = laneOf(entries.at(i));
+            LaneProgress& progress = lanes().progress[lane];
+            if (!progress)
+                progress = std::make_shared<std::atomic<quint64>>(0);
+            if (std::find(state_->lanes.cbegin(), state_->lanes.cend(), progress) == state_->lanes.cend())
+                state_->lanes.push_back(progress);
             auto queue = lanes().waiting.find(lane);
             if (queue == lanes().waiting.end()) {
                 queue = lanes().waiting.insert(lane, {});
-                started.append(lane);
+                started.append({lane, progress});
             }
             queue->push_back({state_, i, entries.at(i)});
         }
     }
     // A lane that exists has its worker; a new one gets its own, never joined.
-    for (const QByteArray& lane : std::as_const(started))
-        std::thread(runLane, lane).detach();
+    for (const auto& [lane, progress] : std::as_const(started))
+        std::thread(runLane, lane, progress).detach();
 }
 
 PlaceLooks::~PlaceLooks()
@@ -124,13 +146,15 @@ bool PlaceLooks::waitForAnswers(std::chrono::milliseconds quiet, const std::func
 {
     constexpr std::chrono::milliseconds kSlice{50};
     std::unique_lock guard(state_->lock);
-    qsizetype seen = state_->answeredCount;
+    // Progress is any answer of the lanes this waits in, also to looks queued ahead of its own (the
+    // Restore window's, for the same record): a busy volume is not one that does not answer.
+    quint64 seen = state_->laneProgress();
     auto deadline = std::chrono::steady_clock::now() + quiet;
     while (state_->answeredCount < size_) {
         if (stop && stop())
             return false;
-        if (state_->answeredCount != seen) {
-            seen = state_->answeredCount;
+        if (const quint64 now = state_->laneProgress(); now != seen) {
+            seen = now;
             deadline = std::chrono::steady_clock::now() + quiet;
         } else if (std::chrono::steady_clock::now() >= deadline) {
             return false;

@@ -25,8 +25,9 @@ public:
     // Entry i's place, once its volume has answered.
     std::optional<EntryPlace> answer(qsizetype i) const;
     qsizetype answeredCount() const;
-    // On a thread that may wait: until every entry is answered, no answer has come for `quiet` (a volume
-    // that does not answer; a slow one that answers goes on), or stop() says so. True when every entry is.
+    // On a thread that may wait: until every entry is answered, no answer has come for `quiet` from the
+    // volumes they wait for, to these looks or to those queued ahead of them (a volume that does not
+    // answer; a slow or busy one that answers goes on), or stop() says so. True when every entry is.
     bool waitForAnswers(std::chrono::milliseconds quiet, const std::function<bool()>& stop = {}) const;
 
     struct State;

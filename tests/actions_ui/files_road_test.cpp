@@ -22,6 +22,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -389,6 +392,44 @@ TEST_F(FilesRoad, ItemsInsideAChosenPackageAreAnsweredForAndThoseInsideAFolderGo
     EXPECT_EQ(readAll(inPackage), QByteArray("x"));
     EXPECT_EQ(readAll(inFolder), QByteArray("y"));
     EXPECT_TRUE(trashedNames().isEmpty());
+}
+
+// The Restore window looks up where each entry of a record is; a restore asked at once queues its own
+// looks behind those. On a busy disk the window's looks of a large record take longer than a restore
+// waits for a volume that does not answer, yet the disk answers all along: every item comes back.
+TEST_F(FilesRoad, ARestoreAskedWhileTheWindowsOwnLooksStillRunOnABusyDiskPutsEveryItemBack)
+{
+    constexpr int kFiles = 80;
+    QVSVMoveItems items;
+    for (int i = 0; i < kFiles; ++i) {
+        const QString file = root + QStringLiteral("/f%1.txt").arg(i);
+        ASSERT_TRUE(writeFile(file, QByteArray::number(i)));
+        items.append(itemFor(file, quint64(i + 1)));
+    }
+    trash(items);
+    ASSERT_EQ(result().handledCount, kFiles);
+    // The window's looks come first, each slow: about four seconds of a disk that answers, slowly.
+    std::atomic<int> looks{0};
+    const QString trashFiles = homeTrash() + QStringLiteral("/files/");
+    FileOps::setFaultHook([&](FileOp op, const QString& path) {
+        if (op == FileOp::Inspect && path.startsWith(trashFiles) && looks.fetch_add(1) < kFiles)
+            QThread::msleep(50);
+        return 0;
+    });
+    auto unhook = qScopeGuard([] { FileOps::setFaultHook({}); });
+
+    QVSVRestore window;
+    window.setQuestions(&questions);
+    window.showWindow();
+    ASSERT_EQ(window.items().size(), 1);
+    window.setChecked(0, true);
+    window.restoreAction(1);
+    int back = 0;
+    for (int i = 0; i < kFiles; ++i)
+        back += readAll(root + QStringLiteral("/f%1.txt").arg(i)) == QByteArray::number(i);
+    EXPECT_EQ(back, kFiles);
+    EXPECT_TRUE(trashedNames().isEmpty());
+    EXPECT_TRUE(window.items().isEmpty());
 }
 
 namespace {

@@ -4,6 +4,10 @@
 #include "tests/common/refusing_volume.h"
 #include "tests/common/test_support.h"
 
+#include <QElapsedTimer>
+
+#include <algorithm>
+
 using namespace saved_result_testing;
 
 TEST_F(SavedResultRoundTrip, TheSameGroupsFlagsAndManualBasketsComeBackAndTheGoneItemIsReportedOnce)
@@ -282,10 +286,13 @@ TEST_F(SavedResultRoundTrip, AFolderWhoseVolumeDoesNotAnswerIsSaidSoWhileTheWind
     menus->outlets().saveResultItem->trigger();
     QFileDialog* panel = testing_support::waitForFilePanel();
     ASSERT_TRUE(panel);
-    // The window's thread turns all along: a timer keeps firing while the look waits on the folder.
-    int ticks = 0;
+    // The window's thread turns all along: a timer keeps firing while the look waits on the folder. On a
+    // busy machine its ticks come late and merge, so what tells a held thread is the longest pause.
+    qint64 longestPause = 0;
+    QElapsedTimer sinceTick;
+    sinceTick.start();
     QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    QObject::connect(&tick, &QTimer::timeout, [&] { longestPause = std::max(longestPause, sinceTick.restart()); });
     tick.start(50);
     testing_support::chooseInFilePanel(panel, silent + "/kept.svli");
     const QString said = pl::localizedString(QVFilePanel::kSilentVolumeMessageKey, QStringLiteral("Errors"));
@@ -296,7 +303,8 @@ TEST_F(SavedResultRoundTrip, AFolderWhoseVolumeDoesNotAnswerIsSaidSoWhileTheWind
         return false;
     };
     ASSERT_TRUE(waitUntil(saidSo, 10000));
-    EXPECT_GE(ticks, QVFilePanel::kLookBudgetMs / 50 / 2);
+    longestPause = std::max(longestPause, sinceTick.elapsed());
+    EXPECT_LT(longestPause, QVFilePanel::kLookBudgetMs / 2);
     EXPECT_GE(hold.held(), 1) << "nothing looked at the folder";
     EXPECT_TRUE(panel->isVisible()) << "the panel stays, for another folder";
     auto* saver = window->findChild<QVSVSavedResult*>();

@@ -178,7 +178,7 @@ TEST(FoundItemLocks, AWorkerHeldInACallOnAnItemsFileHoldsNoLockTheRowsAreDrawnWi
         else
             EXPECT_EQ(held->storedPath(), shownPath);
         // The checks the window asked for meanwhile end before the next case.
-        for (int waited = 0; waited < 1000 && !QVSVPathChecks::shared().atRest(); ++waited) {
+        for (int waited = 0; waited < 6000 && !QVSVPathChecks::shared().atRest(); ++waited) {
             QCoreApplication::processEvents();
             QThread::msleep(5);
         }

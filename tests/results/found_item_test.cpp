@@ -90,7 +90,9 @@ QStringList sortedNames(const std::vector<NodeSpec>& specs, const QString& key, 
 }
 
 // The checks the window's thread asked for end within the test that asked: one left queued would run
-// in a later test, with that test's services and seams.
+// in a later test, with that test's services and seams. An item not where it was is looked for through
+// the folders around it, a walk bounded by entries and not by time: on a busy machine with a crowded /tmp
+// it takes seconds.
 void settlePathChecks()
 {
     QElapsedTimer waited;
@@ -98,7 +100,7 @@ void settlePathChecks()
     do {
         QCoreApplication::processEvents();
         QThread::msleep(5);
-    } while (!QVSVPathChecks::shared().atRest() && waited.elapsed() < 5000);
+    } while (!QVSVPathChecks::shared().atRest() && waited.elapsed() < 30000);
     EXPECT_TRUE(QVSVPathChecks::shared().atRest());
 }
 

@@ -2,6 +2,7 @@
 // folder, starts QVUpdate in install mode against the local server; QVUpdate tells it that a newer
 // version is there, the stand-in quits, QVUpdate downloads, verifies, replaces the folder and starts
 // the new version, which leaves a marker.
+#include "platform/interruptedinstall.h"
 #include "platform/prefdomain.h"
 #include "tests/common/test_support.h"
 #include "tests/updater_app/updater_app_support.h"
@@ -70,6 +71,19 @@ QByteArray readBytes(const QString& path)
 
 // The processes running the program now at path: their executable is that very file (the same inode), so
 // neither a process of the file that was there before nor a child between its fork and its exec counts.
+// Every running program whose file is named like the one at path, with its pid: what a failure shows.
+QString programsNamedLike(const QString& path)
+{
+    QString listed;
+    const QString name = QFileInfo(path).fileName();
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).symLinkTarget();
+        if (exe.contains(name))
+            listed += QStringLiteral("  %1 %2\n").arg(entry, exe);
+    }
+    return listed.isEmpty() ? QStringLiteral("  none\n") : listed;
+}
+
 QList<pid_t> processesRunning(const QString& path)
 {
     QList<pid_t> pids;
@@ -154,6 +168,8 @@ struct Cycle {
         environment.insert(QStringLiteral("SORVANE_TEST_MARKER"), marker);
         environment.insert(QStringLiteral("QVUPDATE_TEST_CA_FILE"), root + QStringLiteral("/ca.pem"));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // What the updater and the program it starts log, in the test's output.
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("sorvane.info=true"));
         process->setProcessEnvironment(environment);
         process->setProcessChannelMode(QProcess::ForwardedChannels);
         process->start(appFolder + QStringLiteral("/Sorvane"),
@@ -288,7 +304,9 @@ TEST(UpdaterFullCycle, TheReleaseArchiveOfThePackageBuildIsInstalledAndStarted)
     for (pid_t pid : started)
         ::kill(pid, SIGTERM);
     ASSERT_TRUE(running) << (inPlace ? "installed, not started" : "not installed") << "; client log:\n"
-                         << readAll(cycle.log).toStdString();
+                         << readAll(cycle.log).toStdString() << "programs running:\n"
+                         << programsNamedLike(installed).toStdString() << "install note left: "
+                         << QFileInfo::exists(pl::installNotePath());
     EXPECT_EQ(readBytes(installed), built);
     EXPECT_EQ(readBytes(cycle.appFolder + QStringLiteral("/QVUpdate")),
               readBytes(QStringLiteral(SORVANE_BINARY_DIR "/bin/QVUpdate")));

@@ -1,15 +1,11 @@
 #include "actions/QVSVLabelJob.h"
 
 #include "actions/QVSVFileOps.h"
-#include "actions/QVSVJobGate.h"
 #include "core/state/BoundedWait.h"
 #include "platform/catalog.h"
 #include "platform/paths.h"
 #include "platform/volumetraits.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QMetaObject>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -24,8 +20,6 @@ namespace {
 
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 constexpr quint16 kLabelMask = 0x000E;
-// How long the window waits for a stuck worker to be outside its state before it tries again.
-constexpr std::chrono::milliseconds kTakeOverBound{300};
 
 // Each call into the item's volume is a wait outside the job's state: a window that lets go of the job
 // meanwhile finds the state free, and the worker, when the call returns, goes no further.
@@ -73,55 +67,35 @@ bool writeAttribute(const QByteArray& path, const char* name, const QByteArray& 
 
 }  // namespace
 
-// What a job's worker and its window share. The worker holds the gate while it touches `result`; the
-// rest is either atomic or the window's own (`owner`, on the main thread only).
-struct QVSVLabelJob::Run {
-    actions::JobGate gate;
+// The worker holds the gate while it touches `result`; `handled` is read by the window meanwhile.
+struct QVSVLabelJob::Run : actions::WorkerRun {
     Result result;
     std::atomic<int> handled{0};
-    std::atomic<bool> stopRequested{false};
-    std::atomic<bool> workerEnded{false};  // it has posted its report and left the gate
     int total = 0;
-    QVSVLabelJob* owner = nullptr;  // null once the job was let go or is gone: its reports are dropped
 };
 
-QVSVLabelJob::QVSVLabelJob(QObject* parent) : QObject(parent)
+QVSVLabelJob::QVSVLabelJob(QObject* parent)
+    : QObject(parent), runner_("A label job's worker", kStopGrace, [this](bool tookOver) {
+          // As a stop after the item before: what was labelled stays labelled and is reported; the item
+          // the worker waits on is not counted, and the worker goes no further should the volume answer.
+          Result result;
+          if (tookOver)
+              result = run_->result;
+          result.stopped = true;
+          end(result);
+      }, &jobsLetGo)
 {
-    graceTimer_.setSingleShot(true);
-    graceTimer_.setInterval(kStopGrace);
-    connect(&graceTimer_, &QTimer::timeout, this, [this] { letGoOfStuckWorker(false); });
     liveJobs().append(this);
 }
 
 QVSVLabelJob::~QVSVLabelJob()
 {
     liveJobs().removeOne(this);
-    if (run_ && worker_.joinable()) {
-        run_->stopRequested = true;
-        // The item in hand may end within the grace; a worker still in the volume after it is let go.
-        QElapsedTimer waited;
-        waited.start();
-        while (!run_->workerEnded.load() && waited.elapsed() < kStopGrace.count())
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!run_->workerEnded.load() && !run_->gate.takeOver(kTakeOverBound))
-            run_->gate.abandon();
-    }
-    if (run_)
-        run_->owner = nullptr;
-    if (!worker_.joinable())
-        return;
-    if (run_ && !run_->workerEnded.load()) {
-        ++jobsLetGo;
-        worker_.detach();
-    } else {
-        worker_.join();
-    }
 }
 
 void QVSVLabelJob::waitForJob()
 {
-    if (worker_.joinable())
-        worker_.join();
+    runner_.waitForJob();
 }
 
 int QVSVLabelJob::itemsToLabelCount() const
@@ -141,12 +115,8 @@ int QVSVLabelJob::abandonedWorkers()
 
 void QVSVLabelJob::stop()
 {
-    if (!running_ || !run_)
-        return;
-    stopping_ = true;
-    run_->stopRequested = true;
-    if (!graceTimer_.isActive())
-        graceTimer_.start();
+    if (runner_.stop())
+        stopping_ = true;
 }
 
 void QVSVLabelJob::stopEveryJob()
@@ -163,41 +133,12 @@ void QVSVLabelJob::stopEveryJob()
     const QList<QVSVLabelJob*> jobs = liveJobs();
     for (QVSVLabelJob* job : jobs)
         if (job->isRunning())
-            job->letGoOfStuckWorker(true);
-}
-
-void QVSVLabelJob::letGoOfStuckWorker(bool quitting)
-{
-    if (!running_ || !run_ || run_->workerEnded.load())
-        return;  // it ended meanwhile: its own report follows
-    const bool tookOver = run_->gate.takeOver(kTakeOverBound);
-    if (tookOver && run_->workerEnded.load())
-        return;
-    if (!tookOver) {
-        if (!quitting) {
-            graceTimer_.start();  // it holds its state: tried again, the window stays live meanwhile
-            return;
-        }
-        run_->gate.abandon();
-    }
-    qWarning("A label job's worker did not end after Stop (a volume does not answer): it is left to the end of the process");
-    ++jobsLetGo;
-    // As a stop after the item before: what was labelled stays labelled and is reported; the item the
-    // worker waits on is not counted, and the worker goes no further should the volume answer.
-    Result result;
-    if (tookOver)
-        result = run_->result;
-    result.stopped = true;
-    run_->owner = nullptr;
-    if (worker_.joinable())
-        worker_.detach();
-    end(result);
+            job->runner_.letGoOfStuckWorker(true);
 }
 
 void QVSVLabelJob::end(const Result& result)
 {
-    graceTimer_.stop();
-    running_ = false;
+    runner_.ended();
     stopping_ = false;
     emit finished(result);
 }
@@ -281,21 +222,15 @@ QVSVLabelJob::Outcome QVSVLabelJob::labelItem(const pl::FSRef& ref, int label, c
 
 bool QVSVLabelJob::start(QList<Entry> entries, int label, LabelName labelName, std::function<bool()> aborted)
 {
-    if (running_.load())
+    if (runner_.isRunning())
         return false;
-    waitForJob();
-    running_ = true;
     stopping_ = false;
-    run_ = std::make_shared<Run>();
-    run_->total = int(entries.size());
-    run_->owner = this;
+    const auto run = std::make_shared<Run>();
+    run->total = int(entries.size());
+    run_ = run;
     const QString tagName = label > 0 && labelName ? labelName(label) : QString();
-    // The worker touches only the shared run: its reports go through the application, which drops
-    // them once the job was let go or is gone.
-    QObject* const reports = QCoreApplication::instance();
-    worker_ = std::thread([run = run_, reports, entries = std::move(entries), label, tagName,
-                           aborted = std::move(aborted)] {
-        run->gate.enter();
+    // The worker touches only the shared run: its reports are dropped once the job was let go or is gone.
+    return runner_.start(run, [this, run, entries = std::move(entries), label, tagName, aborted = std::move(aborted)] {
         const auto stopNow = [&] { return run->stopRequested.load() || (aborted && aborted()); };
         Result& result = run->result;
         auto lastReport = std::chrono::steady_clock::now() - kProgressInterval;
@@ -326,25 +261,17 @@ bool QVSVLabelJob::start(QList<Entry> entries, int label, LabelName labelName, s
                 break;
             }
             const auto now = std::chrono::steady_clock::now();
-            if (now - lastReport >= kProgressInterval && reports) {
+            if (now - lastReport >= kProgressInterval) {
                 lastReport = now;
-                QMetaObject::invokeMethod(reports, [run, done = result.handled] {
-                    if (run->owner)
-                        emit run->owner->progress(done, run->total);
-                }, Qt::QueuedConnection);
+                actions::JobRunner::post(run, [this, done = result.handled, total = run->total] {
+                    emit progress(done, total);
+                });
             }
             if (stopNow()) {
                 result.stopped = result.handled < int(entries.size());
                 break;
             }
         }
-        if (reports)
-            QMetaObject::invokeMethod(reports, [run, result] {
-                if (run->owner)
-                    run->owner->end(result);
-            }, Qt::QueuedConnection);
-        run->workerEnded = true;
-        run->gate.leave();
+        return [this, result] { end(result); };
     });
-    return true;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "actions/QVSVJobRunner.h"
 #include "platform/fileref.h"
 #include "results/QVSVFoundItem.h"
 
@@ -6,13 +7,10 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <thread>
 
 // Gives found items a label on a worker thread: the label bits of the Finder information and, as the
 // label's name, a tag in "user.xdg.tags" (the freedesktop tags the file managers show). Only the tag
@@ -55,7 +53,7 @@ public:
 
     // false when a job runs. `aborted` is polled before and after each item.
     bool start(QList<Entry> entries, int label, LabelName labelName, std::function<bool()> aborted);
-    bool isRunning() const { return running_.load(); }
+    bool isRunning() const { return runner_.isRunning(); }
     int itemsToLabelCount() const;
     int labelledItemsCount() const;
     // Joins a worker that ends by itself (a job without a window); its report is still queued.
@@ -89,15 +87,10 @@ signals:
 
 private:
     struct Run;
-    // After the grace of a Stop: lets go of a worker still stuck, taking over what it did so far.
-    // quitting: a worker that holds its state is let go too, with a result that says only that it stopped.
-    void letGoOfStuckWorker(bool quitting);
     void end(const Result& result);
 
-    std::thread worker_;
     // Shared with the running job's worker, which outlives the job when it is let go.
     std::shared_ptr<Run> run_;
-    std::atomic<bool> running_{false};
     bool stopping_ = false;
-    QTimer graceTimer_;
+    actions::JobRunner runner_;  // last: its worker ends, or is let go, before the rest goes
 };

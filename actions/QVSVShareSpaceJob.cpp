@@ -5,15 +5,11 @@
 #include "actions/QVSVMoveToTrash.h"
 #include "platform/volumes.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QMetaObject>
 #include <QSet>
 
 namespace {
 
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
-constexpr std::chrono::milliseconds kTakeOverBound{300};
 
 using share_space::Candidate;
 using share_space::Refusal;
@@ -53,99 +49,49 @@ void writeToLogs(QVSVLogController& logs, const QVSVShareSpaceJob::ItemResult& i
 
 }  // namespace
 
-struct QVSVShareSpaceJob::Run {
-    actions::JobGate gate;
+struct QVSVShareSpaceJob::Run : actions::WorkerRun {
     Result result;
-    std::atomic<bool> stopRequested{false};
-    std::atomic<bool> workerEnded{false};
-    int total = 0;
-    QVSVShareSpaceJob* owner = nullptr;  // null once the job was let go or is gone
 };
 
-QVSVShareSpaceJob::QVSVShareSpaceJob(QObject* parent) : QObject(parent)
+QVSVShareSpaceJob::QVSVShareSpaceJob(QObject* parent)
+    : QObject(parent), runner_("A job sharing copies' space", kStopGrace, [this](bool) {
+          Result result = run_->result;
+          result.stopped = true;
+          result.measured = false;
+          end(result);
+      })
 {
-    graceTimer_.setSingleShot(true);
-    graceTimer_.setInterval(kStopGrace);
-    connect(&graceTimer_, &QTimer::timeout, this, &QVSVShareSpaceJob::letGoOfStuckWorker);
 }
 
-QVSVShareSpaceJob::~QVSVShareSpaceJob()
-{
-    if (run_) {
-        run_->stopRequested = true;
-        QElapsedTimer waited;
-        waited.start();
-        while (!run_->workerEnded.load() && waited.elapsed() < kStopGrace.count())
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!run_->workerEnded.load() && !run_->gate.takeOver(kTakeOverBound))
-            run_->gate.abandon();
-        run_->owner = nullptr;
-    }
-    if (!worker_.joinable())
-        return;
-    if (run_ && !run_->workerEnded.load())
-        worker_.detach();
-    else
-        worker_.join();
-}
+QVSVShareSpaceJob::~QVSVShareSpaceJob() = default;
 
 void QVSVShareSpaceJob::waitForJob()
 {
-    if (worker_.joinable())
-        worker_.join();
+    runner_.waitForJob();
 }
 
 void QVSVShareSpaceJob::stop()
 {
-    if (!running_ || !run_)
-        return;
-    run_->stopRequested = true;
-    if (!graceTimer_.isActive())
-        graceTimer_.start();
-}
-
-void QVSVShareSpaceJob::letGoOfStuckWorker()
-{
-    if (!running_ || !run_ || run_->workerEnded.load())
-        return;
-    if (!run_->gate.takeOver(kTakeOverBound)) {
-        graceTimer_.start();  // it holds its state: tried again
-        return;
-    }
-    if (run_->workerEnded.load())
-        return;
-    qWarning("A job sharing copies' space did not end after Stop (a volume does not answer): it is left to the end of the process");
-    Result result = run_->result;
-    result.stopped = true;
-    result.measured = false;
-    run_->owner = nullptr;
-    if (worker_.joinable())
-        worker_.detach();
-    end(result);
+    runner_.stop();
 }
 
 void QVSVShareSpaceJob::end(const Result& result)
 {
-    graceTimer_.stop();
-    running_ = false;
+    runner_.ended();
     lastResult_ = result;
     emit finished(result);
 }
 
 bool QVSVShareSpaceJob::start(QList<Candidate> candidates)
 {
-    if (running_.load())
+    if (runner_.isRunning())
         return false;
-    waitForJob();
-    running_ = true;
-    run_ = std::make_shared<Run>();
-    run_->total = int(candidates.size());
-    run_->owner = this;
-    QObject* const reports = QCoreApplication::instance();
+    const auto run = std::make_shared<Run>();
+    const int total = int(candidates.size());
     // The logs as the Trash and the links write them: when the preferences ask for them.
     const bool writeLog = QVSVMoveSettings::fromPreferences().writeLog;
-    worker_ = std::thread([run = run_, reports, writeLog, candidates = std::move(candidates)] {
-        run->gate.enter();
+    run_ = run;
+    return runner_.start(run, [this, run, total, writeLog, candidates = std::move(candidates)] {
         Result& result = run->result;
         QVSVLogController logs(QVSVLogController::Share);
         if (writeLog) {
@@ -163,12 +109,11 @@ bool QVSVShareSpaceJob::start(QList<Candidate> candidates)
                 break;
             }
             const auto now = std::chrono::steady_clock::now();
-            if (now - lastReport >= kProgressInterval && reports) {
+            if (now - lastReport >= kProgressInterval) {
                 lastReport = now;
-                QMetaObject::invokeMethod(reports, [run, done = result.handled, name = candidate.item.name] {
-                    if (run->owner)
-                        emit run->owner->progress(done, run->total, name);
-                }, Qt::QueuedConnection);
+                actions::JobRunner::post(run, [this, done = result.handled, total, name = candidate.item.name] {
+                    emit progress(done, total, name);
+                });
             }
             const share_space::Outcome outcome = share_space::shareOne(candidate, run->stopRequested);
             const ItemResult item{candidate.item.id, candidate.item.path, outcome.refusal, outcome.error};
@@ -197,13 +142,6 @@ bool QVSVShareSpaceJob::start(QList<Candidate> candidates)
             logs.writeEndSession(false);
             logs.closeLogsFiles();
         }
-        if (reports)
-            QMetaObject::invokeMethod(reports, [run, result] {
-                if (run->owner)
-                    run->owner->end(result);
-            }, Qt::QueuedConnection);
-        run->workerEnded = true;
-        run->gate.leave();
+        return [this, result] { end(result); };
     });
-    return true;
 }

@@ -1,15 +1,13 @@
 #pragma once
+#include "actions/QVSVJobRunner.h"
 #include "actions/QVSVShareSpace.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
-#include <atomic>
 #include <chrono>
 #include <memory>
-#include <thread>
 
 // Makes copies share the space of their kept copies on a worker thread, one after the other, and says
 // per item what it did and how much space came back, measured on each volume before and after. Every
@@ -38,7 +36,7 @@ public:
 
     // false when a job runs.
     bool start(QList<share_space::Candidate> candidates);
-    bool isRunning() const { return running_.load(); }
+    bool isRunning() const { return runner_.isRunning(); }
     // The window's Stop: the job ends after the range in hand. A worker that has not ended within
     // kStopGrace (a volume that does not answer) is let go with what it did so far.
     void stop();
@@ -55,12 +53,9 @@ signals:
 
 private:
     struct Run;
-    void letGoOfStuckWorker();
     void end(const Result& result);
 
-    std::thread worker_;
     std::shared_ptr<Run> run_;  // shared with the worker, which outlives a job it was let go from
-    std::atomic<bool> running_{false};
-    QTimer graceTimer_;
     Result lastResult_;
+    actions::JobRunner runner_;  // last: its worker ends, or is let go, before the rest goes
 };

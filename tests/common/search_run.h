@@ -65,6 +65,15 @@ inline SearchRun runSearchToEnd(const QVariantMap& criteria, const QVariantList&
     return run;
 }
 
+// A duplicates search by size and content: items of the same size and the same bytes, in both forks.
+inline QVariantMap contentCriteria()
+{
+    return {{"isSize", true},
+            {"sizeStruct", QVariantMap{{"isSame", true}, {"isSameData", true}, {"isSameResource", true}}},
+            {"isContent", true},
+            {"contentStruct", QVariantMap{{"isData", true}, {"isRes", true}, {"skipData", true}}}};
+}
+
 // A folder location as the location list hands it over.
 inline QVariantMap folderLocation(const QString& nativePath)
 {

@@ -8,6 +8,7 @@
 #include "tests/common/refusing_volume.h"
 #include "tests/common/search_run.h"
 #include "tests/common/test_support.h"
+#include "tests/engine_search/content_search_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,33 +26,11 @@
 
 namespace {
 
+using content_search_fixture::changedAt;
+using content_search_fixture::pattern;
+using testing_support::contentCriteria;
 using testing_support::makeScratchFolder;
 using testing_support::writeFile;
-
-QVariantMap contentCriteria()
-{
-    return {{"isSize", true},
-            {"sizeStruct", QVariantMap{{"isSame", true}, {"isSameData", true}, {"isSameResource", true}}},
-            {"isContent", true},
-            {"contentStruct", QVariantMap{{"isData", true}, {"isRes", true}, {"skipData", true}}}};
-}
-
-QByteArray pattern(int size, int seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    uint32_t x = uint32_t(seed) * 2654435761u + 1u;
-    for (int i = 0; i < size; ++i) {
-        x = x * 1103515245u + 12345u;
-        bytes[i] = char(x >> 24);
-    }
-    return bytes;
-}
-
-QByteArray changedAt(QByteArray bytes, int at)
-{
-    bytes[at] = char(bytes[at] ^ 0x3c);
-    return bytes;
-}
 
 // Files of shared sizes above and below the length read ahead whole: twins, pairs that part in their
 // first and in their last block, one alone with its first block, one alone with its size.

@@ -5,6 +5,7 @@
 #include "tests/common/found_groups.h"
 #include "tests/common/search_run.h"
 #include "tests/common/test_support.h"
+#include "tests/engine_search/content_search_fixture.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,33 +18,11 @@
 
 namespace {
 
+using content_search_fixture::changedAt;
+using content_search_fixture::pattern;
+using testing_support::contentCriteria;
 using testing_support::makeScratchFolder;
 using testing_support::writeFile;
-
-QVariantMap contentCriteria()
-{
-    return {{"isSize", true},
-            {"sizeStruct", QVariantMap{{"isSame", true}, {"isSameData", true}, {"isSameResource", true}}},
-            {"isContent", true},
-            {"contentStruct", QVariantMap{{"isData", true}, {"isRes", true}, {"skipData", true}}}};
-}
-
-QByteArray pattern(int size, int seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    uint32_t x = uint32_t(seed) * 2654435761u + 1u;
-    for (int i = 0; i < size; ++i) {
-        x = x * 1103515245u + 12345u;
-        bytes[i] = char(x >> 24);
-    }
-    return bytes;
-}
-
-QByteArray changedAt(QByteArray bytes, int at)
-{
-    bytes[at] = char(bytes[at] ^ 0x3c);
-    return bytes;
-}
 
 // Groups as lines of paths below root, for readable failures.
 std::vector<std::string> lines(const std::vector<QStringList>& groups, const QString& root)

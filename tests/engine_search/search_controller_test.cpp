@@ -27,6 +27,7 @@ void PrintTo(const CompactString& text, std::ostream* out) { *out << '"' << text
 
 namespace {
 
+using testing_support::contentCriteria;
 using testing_support::makeScratchFolder;
 using testing_support::writeFile;
 
@@ -60,14 +61,6 @@ public:
     std::atomic<bool> isSearching{true};
     bool prepared = false;
 };
-
-QVariantMap contentCriteria()
-{
-    return {{"isSize", true},
-            {"sizeStruct", QVariantMap{{"isSame", true}, {"isSameData", true}, {"isSameResource", true}}},
-            {"isContent", true},
-            {"contentStruct", QVariantMap{{"isData", true}, {"isRes", true}, {"skipData", true}}}};
-}
 
 QVariantMap uniqueContentCriteria()
 {

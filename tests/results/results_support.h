@@ -23,10 +23,7 @@ namespace results_testing {
 // A duplicates search by size and content.
 inline QVariantMap duplicateCriteria()
 {
-    return {{"isSize", true},
-            {"sizeStruct", QVariantMap{{"isSame", true}, {"isSameData", true}, {"isSameResource", true}}},
-            {"isContent", true},
-            {"contentStruct", QVariantMap{{"isData", true}, {"isRes", true}, {"skipData", true}}}};
+    return testing_support::contentCriteria();
 }
 
 // A search for unique items by size and content.

@@ -12,6 +12,7 @@
 #include "results/ui/QVSVResultPanel.h"
 #include "results/ui/QVSVLookAlikeComparison.h"
 #include "results/ui/QVSVResultDrawer.h"
+#include "tests/results/move_sheet_fixture.h"
 #include "tests/results/results_support.h"
 #include "ui_MoveOptions.h"
 
@@ -46,7 +47,7 @@ public:
     QStringList asked;
 };
 
-class LookAlikeSheetsTest : public ::testing::Test {
+class LookAlikeSheetsTest : public MoveSheetWindowTest {
 protected:
     // One group: a picture and three copies that look like it.
     void SetUp() override
@@ -60,32 +61,9 @@ protected:
         QObject window;
         testing_support::QuietSearchDelegate progress;
         const QVariantMap criteria{{k::isLookAlike, true}, {k::lookAlikeStruct, QVariantMap{{k::tolerance, 2}}}};
-        SearchIntoModel run = runSearch(criteria, {testing_support::folderLocation(root)}, progress, window);
-        panel = std::make_unique<QVSVResultPanel>();
-        panel->showResult(run.info, std::move(run.engine));
-        list = panel->resultList();
-        ASSERT_TRUE(waitUntil([&] { return list->jobDidTerminate() && list->model()->rowCount() == 4; }))
-            << list->model()->rowCount() << " rows, from " << run.info.value(search_result_keys::resultCount).toInt();
-        panel->setShowWindowTerminated(true);
-        panel->panel()->resize(900, 600);
-        panel->panel()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel->panel()));
-        actions = list->moveActions();
-        QVSVMoveSettings settings;
-        settings.writeLog = false;
-        actions->moveDel()->setSettings(settings);
+        ASSERT_NO_FATAL_FAILURE(
+            showWithMoveSheet(runSearch(criteria, {testing_support::folderLocation(root)}, progress, window), 4));
     }
-
-    void TearDown() override
-    {
-        if (actions && sheet()->panel()->isVisible())
-            QTest::mouseClick(ui().closeBtn, Qt::LeftButton);
-        if (actions)
-            waitUntil([&] { return !actions->isBusy(); }, 10000);
-    }
-
-    QVSVMovePanel* sheet() const { return actions->movePanel(); }
-    Ui::MoveOptions& ui() const { return *sheet()->ui(); }
 
     void selectAllRows()
     {
@@ -96,13 +74,6 @@ protected:
         QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
         ASSERT_EQ(view->selectedRows().size(), 4u);
     }
-
-    bool sheetIsUp() const { return waitUntil([&] { return sheet()->panel()->isVisible(); }, 5000); }
-
-    QString root;
-    std::unique_ptr<QVSVResultPanel> panel;
-    QVSVResultList* list = nullptr;
-    QVSVResultListActions* actions = nullptr;
 };
 
 }  // namespace

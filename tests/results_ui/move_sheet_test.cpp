@@ -10,6 +10,7 @@
 #include "results/ui/QVSVResultPanel.h"
 #include "results/ui/QVSVResultToolbar.h"
 #include "search_window/QVSVSearchRoad.h"
+#include "tests/results/move_sheet_fixture.h"
 #include "tests/results/results_support.h"
 #include "ui_MoveOptions.h"
 
@@ -30,7 +31,7 @@ using namespace results_testing;
 
 namespace {
 
-class MoveSheetTest : public ::testing::Test {
+class MoveSheetTest : public MoveSheetWindowTest {
 protected:
     // Two groups of identical files from a real duplicates search over files, in a shown window.
     void SetUp() override
@@ -43,31 +44,8 @@ protected:
             files[QString::fromLatin1(folder) + QStringLiteral("/two.bin")] = QByteArray(200, 'y');
         }
         root = makeTree(files);
-        SearchIntoModel run = runDuplicatesSearch(root);
-        panel = std::make_unique<QVSVResultPanel>();
-        panel->showResult(run.info, std::move(run.engine));
-        list = panel->resultList();
-        ASSERT_TRUE(waitUntil([&] { return list->jobDidTerminate() && list->model()->rowCount() == 8; }));
-        panel->setShowWindowTerminated(true);
-        panel->panel()->resize(900, 600);
-        panel->panel()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel->panel()));
-        actions = list->moveActions();
-        QVSVMoveSettings settings;
-        settings.writeLog = false;
-        actions->moveDel()->setSettings(settings);
+        ASSERT_NO_FATAL_FAILURE(showWithMoveSheet(runDuplicatesSearch(root), 8));
     }
-
-    void TearDown() override
-    {
-        if (actions && sheet()->panel()->isVisible())
-            QTest::mouseClick(ui().closeBtn, Qt::LeftButton);
-        if (actions)
-            waitUntil([&] { return !actions->isBusy(); }, 10000);
-    }
-
-    QVSVMovePanel* sheet() const { return actions->movePanel(); }
-    Ui::MoveOptions& ui() const { return *sheet()->ui(); }
 
     void selectFirstRow()
     {
@@ -76,11 +54,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == panel->panel(); }, 2000));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(list->model()->index(0, 0)).center());
         ASSERT_EQ(view->selectedRows().size(), 1u);
-    }
-
-    bool sheetIsUp() const
-    {
-        return waitUntil([&] { return sheet()->panel()->isVisible(); }, 5000);
     }
 
     // The sheet's size and its buttons' places in it.
@@ -96,11 +69,6 @@ protected:
         const auto place = [dialog](QWidget* button) { return QRect(button->mapTo(dialog, QPoint()), button->size()); };
         return {dialog->size(), place(ui().continueBtn), place(ui().closeBtn)};
     }
-
-    QString root;
-    std::unique_ptr<QVSVResultPanel> panel;
-    QVSVResultList* list = nullptr;
-    QVSVResultListActions* actions = nullptr;
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "tests/common/answering_alerts.h"
 #include "tests/common/folder_panels.h"
 #include "tests/common/refusing_volume.h"
+#include "tests/results/result_window_fixture.h"
 #include "tests/results/results_support.h"
 #include "tests/results/settle_result_panel.h"
 #include "baskets/ui/QVSVBasketCntrl.h"
@@ -134,37 +135,12 @@ void rewriteKeepingItsDate(const QString& path)
     ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 }
 
-class RewrittenCopies : public ::testing::Test {
+class RewrittenCopies : public AnsweredResultWindowTest {
 protected:
-    void SetUp() override
-    {
-        auto made = std::make_unique<AnsweringAlerts>();
-        QVSVErrorDelegate::sharedControl().setPresenter(std::move(made));
-    }
-    void TearDown() override
-    {
-        panel.reset();
-        QVSVErrorDelegate::sharedControl().setPresenter(nullptr);
-    }
-
-    // A duplicates search over the roots, shown in a real window.
+    // A duplicates search over the roots, shown in a real window, its Trash answered by the test.
     void showSearch(const QStringList& roots, int rows)
     {
-        QVariantList locations;
-        for (const QString& root : roots)
-            locations.append(testing_support::folderLocation(root));
-        QObject window;
-        testing_support::QuietSearchDelegate progress;
-        SearchIntoModel run = runSearch(duplicateCriteria(), locations, progress, window);
-        panel = std::make_unique<QVSVResultPanel>();
-        panel->showResult(run.info, std::move(run.engine));
-        list = panel->resultList();
-        ASSERT_TRUE(waitUntil([&] { return list->jobDidTerminate() && list->model()->rowCount() == rows; }))
-            << list->model()->rowCount() << " rows";
-        panel->setShowWindowTerminated(true);
-        panel->panel()->resize(900, 600);
-        panel->panel()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel->panel()));
+        ASSERT_NO_FATAL_FAILURE(AnsweredResultWindowTest::showSearch(roots, rows));
         QVSVMoveSettings settings;
         settings.writeLog = false;
         settings.securityTrash = 0;
@@ -211,8 +187,6 @@ protected:
         return waitUntil([&] { return !list->actionsAreBusy() && list->jobDidTerminate(); }, 60000);
     }
 
-    std::unique_ptr<QVSVResultPanel> panel;
-    QVSVResultList* list = nullptr;
     ReportingQuestions questions;
 };
 

@@ -12,6 +12,7 @@
 #include "tests/common/answering_alerts.h"
 #include "tests/common/folder_panels.h"
 #include "tests/common/sharing_volume.h"
+#include "tests/results/result_window_fixture.h"
 #include "tests/results/results_support.h"
 
 #include <QApplication>
@@ -66,34 +67,8 @@ QByteArray contentOf(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-class ShareSpaceWindow : public ::testing::Test {
+class ShareSpaceWindow : public AnsweredResultWindowTest {
 protected:
-    void SetUp() override { QVSVErrorDelegate::sharedControl().setPresenter(std::make_unique<AnsweringAlerts>()); }
-    void TearDown() override
-    {
-        panel.reset();
-        QVSVErrorDelegate::sharedControl().setPresenter(nullptr);
-    }
-
-    void showSearch(const QStringList& roots, int rows)
-    {
-        QVariantList locations;
-        for (const QString& root : roots)
-            locations.append(testing_support::folderLocation(root));
-        QObject window;
-        testing_support::QuietSearchDelegate progress;
-        SearchIntoModel run = runSearch(duplicateCriteria(), locations, progress, window);
-        panel = std::make_unique<QVSVResultPanel>();
-        panel->showResult(run.info, std::move(run.engine));
-        list = panel->resultList();
-        ASSERT_TRUE(waitUntil([&] { return list->jobDidTerminate() && list->model()->rowCount() == rows; }))
-            << list->model()->rowCount() << " rows";
-        panel->setShowWindowTerminated(true);
-        panel->panel()->resize(900, 600);
-        panel->panel()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel->panel()));
-    }
-
     // Every row selected with the keyboard, then the contextual menu's item clicked.
     void shareEveryRowThroughTheMenu()
     {
@@ -112,9 +87,6 @@ protected:
         ASSERT_TRUE(item && item->isEnabled());
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
     }
-
-    std::unique_ptr<QVSVResultPanel> panel;
-    QVSVResultList* list = nullptr;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // picture's fingerprint on its standard output, in the order asked. Its parent gives it a time per picture
 // and starts another one when it is killed or dies; it limits its own memory before it reads a byte, and
 // ends with its parent.
+#include "core/process/BoundedChild.h"
 #include "engine/lookalike/PictureFingerprint.h"
 
 #include <QFile>
@@ -11,10 +12,7 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <csignal>
 #include <fcntl.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,16 +20,8 @@ using namespace lookalike;
 
 namespace {
 
-void limitSelf()
-{
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-#if !defined(__SANITIZE_ADDRESS__)
-    const rlimit memory{rlim_t(3) << 30, rlim_t(3) << 30};
-    ::setrlimit(RLIMIT_AS, &memory);
-#endif
-    const rlimit core{0, 0};
-    ::setrlimit(RLIMIT_CORE, &core);
-}
+// Its parent gives it a time per picture; the memory is its own bound.
+constexpr qint64 kAddressSpaceBytes = qint64(3) << 30;
 
 Luminance luminanceOf(const QImage& decoded)
 {
@@ -107,23 +97,11 @@ PictureFingerprint fingerprintOf(const QByteArray& path)
     return f;
 }
 
-bool writeAll(const QByteArray& bytes)
-{
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t put = ::write(STDOUT_FILENO, bytes.constData() + written, size_t(bytes.size() - written));
-        if (put <= 0)
-            return false;
-        written += put;
-    }
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    limitSelf();
+    bounded_child::limitSelf({.addressSpaceBytes = kAddressSpaceBytes});
     qputenv("QT_QPA_PLATFORM", "offscreen");
     int appArgc = 1;
     QGuiApplication application(appArgc, argv);
@@ -133,7 +111,7 @@ int main(int argc, char** argv)
     for (;;) {
         QByteArray path;
         while (protocol::takeRequest(&buffer, &path)) {
-            if (!writeAll(protocol::answer(fingerprintOf(path))))
+            if (!bounded_child::writeAll(protocol::answer(fingerprintOf(path))))
                 return 1;
         }
         const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);

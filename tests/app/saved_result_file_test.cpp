@@ -57,7 +57,8 @@ std::optional<ConvertedItems> convertFileItems(const SavedResult& file, QVSVSear
     for (FoundItemEntry entry : file.items)
         if (!converter.add(std::move(entry)))
             break;
-    return converter.finish(file.window.isSameSearch, file.window.isSizeCompared, file.rejectedEntries);
+    return converter.finish(file.window.isSameSearch, file.window.isSizeCompared, file.window.comparedContent != 0,
+                            file.rejectedEntries);
 }
 
 struct Nodes {

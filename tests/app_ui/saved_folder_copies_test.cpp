@@ -70,8 +70,11 @@ TEST_F(SavedFolderCopies, AFolderChangedInsideAfterTheOpeningStaysWhenItsBasketG
     EXPECT_EQ(outcome.foldersNotHeldAsFound, 0u);
     QVSVResultList& list = *restored->resultList();
     ASSERT_EQ(groupedPaths(*list.foundItemsCntrl(), root), QStringList({"copy one,copy two,photos"}));
-    for (const QVSVFoundItemPtr& item : list.foundItemsCntrl()->allItems())
+    for (const QVSVFoundItemPtr& item : list.foundItemsCntrl()->allItems()) {
         EXPECT_EQ(item->heldDigest().size(), saved_result::kHeldContentLength) << item->name().toStdString();
+        EXPECT_EQ(item->heldItemCount(), 5u) << item->name().toStdString();
+        EXPECT_EQ(item->size(), 3000u + 5000u + 700u) << item->name().toStdString();
+    }
 
     QVSVBasketCntrl& baskets = column(restored);
     ASSERT_TRUE(waitUntil([&] { return !baskets.isWorking(); }, 10000));

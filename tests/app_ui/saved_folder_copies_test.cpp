@@ -77,13 +77,8 @@ TEST_F(SavedFolderCopies, AFolderChangedInsideAfterTheOpeningStaysWhenItsBasketG
     }
 
     QVSVBasketCntrl& baskets = column(restored);
-    ASSERT_TRUE(waitUntil([&] { return !baskets.isWorking(); }, 10000));
-    const std::shared_ptr<QVSVBasketController> allButOne =
-        basketTitled(baskets, QStringLiteral("All but one item of each duplicate group"));
-    ASSERT_TRUE(allButOne);
-    int index = 0;
-    while (index < baskets.basketsCount() && baskets.basketAtIndex(index) != allButOne)
-        ++index;
+    const int index = allButOneIndex(baskets);
+    ASSERT_GE(index, 0);
     const QVSVFoundItemList offered = baskets.smartItemsAtIndex(index);
     ASSERT_EQ(offered.size(), 2u);
     const QString changed = offered.front()->storedRef().path();
@@ -91,11 +86,7 @@ TEST_F(SavedFolderCopies, AFolderChangedInsideAfterTheOpeningStaysWhenItsBasketG
     // Changed after the opening, with nothing of the folder's own size or dates moved.
     changeInside(changed.mid(root.size() + 1));
 
-    QListWidget* rows = baskets.basketList();
-    auto* row = qobject_cast<QVSVBasketSuperview*>(rows->itemWidget(rows->item(index)));
-    ASSERT_TRUE(row);
-    QTest::mouseClick(row, Qt::LeftButton, {}, row->hilightRect().center());
-    ASSERT_TRUE(waitUntil([&] { return baskets.currSelected() == index && !baskets.isWorking() && list.jobDidTerminate(); }, 10000));
+    ASSERT_TRUE(clickBasket(baskets, list, index));
     // The job's questions and report, answered and read as the window's alerts would show them.
     struct Reading : QVSVImmediateMoveQuestions {
         bool answerNoLog() override { return true; }

@@ -186,8 +186,8 @@ bool isLocked(int fd)
     return ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL));
 }
 
-// Whether the file is open for writing elsewhere now (a program writing it, a writable mapping) or runs as
-// a program: the kernel refuses a read lease then. Where no lease can be had (another user's file, a volume
+// Whether the file is open for writing elsewhere now (a program writing it, a writable mapping, the system's
+// swap): the kernel refuses a read lease then. Where no lease can be had (another user's file, a volume
 // without leases) nothing tells, and the job goes on: the kernel compares the bytes whatever comes.
 bool isOpenForWriting(int fd)
 {

@@ -21,7 +21,7 @@ enum class Refusal {
     AlreadyShared,  // it uses the kept copy's blocks already (or is the same file)
     Changed,        // it changed since the search
     KeptChanged,    // the kept copy changed since the search
-    Busy,           // in use (a swap file, a file being written, a running program)
+    Busy,           // in use (a swap file, a file being written)
     Locked,         // locked (immutable) or open for appending only: nothing may change its blocks
     Differs,        // its bytes are not those of the kept copy
     Gone,           // no longer there

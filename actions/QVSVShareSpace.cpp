@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <linux/fiemap.h>
 #include <linux/fs.h>
@@ -169,11 +170,37 @@ Refusal refusalOfDedupe(int error)
     case ENOTTY:
     case ENOSYS: return Refusal::CannotShare;
     case EBUSY:
-    case ETXTBSY: return Refusal::Busy;
+    case ETXTBSY:
+    case EAGAIN: return Refusal::Busy;  // btrfs: a send reads the volume
     case EPERM:
     case EACCES: return Refusal::NoPermission;
     default: return Refusal::Failed;
     }
+}
+
+// Locked (immutable) or append-only: the kernel lets no sharing change its blocks.
+bool isLocked(int fd)
+{
+    int flags = 0;
+    const actions::JobGate::Away away;
+    return ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL));
+}
+
+// Whether the file is open for writing elsewhere now (a program writing it, a writable mapping, the system's
+// swap): the kernel refuses a read lease then. Where no lease can be had (another user's file, a volume
+// without leases) nothing tells, and the job goes on: the kernel compares the bytes whatever comes.
+bool isOpenForWriting(int fd)
+{
+    const actions::JobGate::Away away;
+    // A lease broken while it is held is told with a signal, by default one that ends the process: told
+    // instead with one whose default is to be ignored, and held only for the look.
+    if (::fcntl(fd, F_SETSIG, SIGURG) != 0)
+        return false;
+    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+        ::fcntl(fd, F_SETLEASE, F_UNLCK);
+        return false;
+    }
+    return errno == EAGAIN;
 }
 
 // Shares [offset, offset + length) of the item with the kept copy; answers the length shared, or a refusal.
@@ -248,6 +275,7 @@ QString reasonKey(Refusal refusal)
     case Refusal::Changed: return QStringLiteral("Share_Changed");
     case Refusal::KeptChanged: return QStringLiteral("Share_Kept_Changed");
     case Refusal::Busy: return QStringLiteral("Share_Busy");
+    case Refusal::Locked: return QStringLiteral("Share_Locked");
     case Refusal::Differs: return QStringLiteral("Share_Differs");
     case Refusal::Gone: return QStringLiteral("Share_Gone");
     case Refusal::NoPermission: return QStringLiteral("Share_No_Permission");
@@ -328,6 +356,14 @@ Outcome shareOne(const Candidate& candidate, const std::atomic<bool>& stop)
         outcome.refusal = Refusal::AlreadyShared;
         return outcome;
     }
+    if (isLocked(item.get())) {
+        outcome.refusal = Refusal::Locked;
+        return outcome;
+    }
+    if (isOpenForWriting(item.get())) {
+        outcome.refusal = Refusal::Busy;
+        return outcome;
+    }
     quint64 offset = 0;
     while (offset < size) {
         if (stop.load()) {
@@ -337,7 +373,8 @@ Outcome shareOne(const Candidate& candidate, const std::atomic<bool>& stop)
         const Outcome range = shareRange(kept.get(), item.get(), offset, std::min(kRangeLength, size - offset));
         outcome.sharedBytes += range.sharedBytes;
         if (range.refusal != Refusal::None) {
-            outcome.refusal = range.refusal;
+            // Locked since the look above.
+            outcome.refusal = range.refusal == Refusal::NoPermission && isLocked(item.get()) ? Refusal::Locked : range.refusal;
             outcome.error = range.error;
             break;
         }

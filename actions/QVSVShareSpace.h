@@ -22,6 +22,7 @@ enum class Refusal {
     Changed,        // it changed since the search
     KeptChanged,    // the kept copy changed since the search
     Busy,           // in use (a swap file, a file being written)
+    Locked,         // locked (immutable) or open for appending only: nothing may change its blocks
     Differs,        // its bytes are not those of the kept copy
     Gone,           // no longer there
     NoPermission,

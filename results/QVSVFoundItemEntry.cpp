@@ -17,5 +17,7 @@ saved_result::FoundItemEntry foundItemEntryOf(const QVSVFoundItem& item, QByteAr
     entry.isSyncSong = item.isSyncSong();
     if (!entry.isMailItem)
         entry.trackID = item.trackID();
+    // What the search saw in a copied folder, not what it holds now: a change since is found at the reopening.
+    entry.heldContent = item.heldDigest();
     return entry;
 }

@@ -134,6 +134,8 @@ QVariantMap entryToMap(const FoundItemEntry& entry)
             identity.insert(keys::isFolder, id.isDirectory);
         map.insert(keys::identity, identity);
     }
+    if (!entry.heldContent.isEmpty())
+        map.insert(keys::heldContent, entry.heldContent);
     return map;
 }
 
@@ -273,6 +275,12 @@ bool appendEntryXml(QByteArray& out, const FoundItemEntry& entry, QString* error
             appendBool(out, "isFolder", id.isDirectory);
         out += "</dict>";
     }
+    if (!entry.heldContent.isEmpty()) {
+        appendKey(out, "heldContent");
+        out += "<data>";
+        out += entry.heldContent.toBase64();
+        out += "</data>";
+    }
     out += "</dict>\n";
     return true;
 }
@@ -346,6 +354,14 @@ std::optional<FoundItemEntry> entryFromMap(const QVariantMap& map)
                 entry.identity->isDirectory = *folder;
             }
         }
+    }
+    // A record of another type or length is kept as damaged, never as no record: its folder was a copy.
+    if (map.contains(keys::heldContent)) {
+        const std::optional<QByteArray> held = dataValue(map, keys::heldContent);
+        if (held && held->size() == kHeldContentLength)
+            entry.heldContent = *held;
+        else
+            entry.heldContentDamaged = true;
     }
     return entry;
 }

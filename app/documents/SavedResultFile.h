@@ -45,6 +45,8 @@ inline const QString modNanoseconds = QStringLiteral("modNanoseconds");
 inline const QString changeSeconds = QStringLiteral("changeSeconds");
 inline const QString changeNanoseconds = QStringLiteral("changeNanoseconds");
 inline const QString isFolder = QStringLiteral("isFolder");
+// A folder found as a copy of another: what it held at every depth when found, as one digest.
+inline const QString heldContent = QStringLiteral("heldContent");
 // "basketsSettings".
 inline const QString itemsCheckedCount = QStringLiteral("itemsCheckedCount");
 inline const QString descrStruct = QStringLiteral("descrStruct");
@@ -94,9 +96,17 @@ struct FileIdentity {
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
+// The length of a folder's record of what it held (a SHA-256 digest); a record of another length or type is
+// damaged.
+inline constexpr qsizetype kHeldContentLength = 32;
+
 struct FoundItemEntry {
     QByteArray alias;
     std::optional<FileIdentity> identity;  // absent in files that do not record it
+    // What a folder found as a copy held when found (empty for any other item, and in documents that do not
+    // record it); heldContentDamaged when the document holds a record that is not one.
+    QByteArray heldContent;
+    bool heldContentDamaged = false;
     int32_t groupCount = 0;                // 0: no group, -1: taken off the list
     uint16_t itemsInGroup = 0;
     int16_t sorvaneLabel = 0;

@@ -3,6 +3,7 @@
 #include "core/files/QVFileKinds.h"
 #include "core/files/QVFilesUtilities.h"
 #include "core/files/StoppableFolderSize.h"
+#include "engine/folders/FolderCopies.h"
 #include "engine/readers/QVSVSongTagController.h"
 #include "engine/records/TreeToCheck.h"
 #include "engine/search/QVSVSearchController.h"
@@ -262,6 +263,9 @@ void releaseResultList(ArrayCStyle* list, QVSVSearchController& engine)
 struct SavedItemsConverter::Kept {
     TreeToCheck* node = nullptr;
     bool flagged = false;
+    // A plain folder in a group, saved without any record of what it held: a copy only if the search
+    // did not compare the bytes (which the document says after its items).
+    bool folderWithoutRecord = false;
 };
 
 struct SavedItemsConverter::Pending {
@@ -366,10 +370,33 @@ void SavedItemsConverter::keep(const FoundItemEntry& entry, const pl::FSRef& ref
     // group: it comes back, but as no one's copy.
     node->groupId =
         entry.identity && !changedSinceSave(*entry.identity, catalog, moved) ? uint32_t(entry.groupCount) : 0;
-    kept_.push_back(Kept{node, entry.userFlag});
+    bool folderWithoutRecord = false;
+    if (entry.groupCount > 0 && node->info.isDirectory) {
+        if (!entry.heldContent.isEmpty() || entry.heldContentDamaged) {
+            if (node->groupId != 0 && heldAsFound(entry, ref)) {
+                // The jobs look at it whole again, against the same record, before they move it.
+                node->info.setHeldDigest(entry.heldContent);
+            } else {
+                node->groupId = 0;
+                ++foldersNotHeldAsFound_;
+            }
+        } else {
+            folderWithoutRecord = !node->info.isPackage;
+        }
+    }
+    kept_.push_back(Kept{node, entry.userFlag, folderWithoutRecord});
 }
 
-std::optional<ConvertedItems> SavedItemsConverter::finish(bool sameSearch, bool sizeCompared, int rejected)
+bool SavedItemsConverter::heldAsFound(const FoundItemEntry& entry, const pl::FSRef& ref)
+{
+    if (entry.heldContentDamaged || entry.heldContent.size() != kHeldContentLength)
+        return false;
+    const std::optional<QByteArray> now = folder_copies::heldDigest(ref.nativePath.toByteArray(), nullptr, &stop_);
+    return now && *now == entry.heldContent;
+}
+
+std::optional<ConvertedItems> SavedItemsConverter::finish(bool sameSearch, bool sizeCompared, bool contentCompared,
+                                                          int rejected)
 {
     if (!stopped_)
         convertPending();
@@ -380,10 +407,15 @@ std::optional<ConvertedItems> SavedItemsConverter::finish(bool sameSearch, bool 
     }
     ConvertedItems converted;
     converted.notFound = notFound_ + uint32_t(std::max(0, rejected));
-    for (const Kept& kept : kept_) {
+    for (Kept& kept : kept_) {
         if (kept.flagged)
             converted.flagged.insert({quint64(kept.node->info.ref.device), quint64(kept.node->info.ref.inode)});
+        if (kept.folderWithoutRecord && contentCompared) {
+            kept.node->groupId = 0;
+            ++foldersNotHeldAsFound_;
+        }
     }
+    converted.foldersNotHeldAsFound = foldersNotHeldAsFound_;
 
     if (sameSearch && sizeCompared) {
         // A group keeps the members of its size (the size most of them have, the first one's on a tie):

@@ -54,6 +54,9 @@ struct ConvertedItems {
     uint64_t count = 0;           // nodes in the list
     uint32_t notFound = 0;        // entries of the file whose item could not be had again
     uint32_t groups = 0;          // duplicate groups among the nodes
+    // Folders found as copies that came back as no one's copy: changed inside since the search, or saved
+    // without a sound record of what they held.
+    uint32_t foldersNotHeldAsFound = 0;
     std::unordered_set<FileKey, FileKeyHash> flagged;  // the items saved with their flag set
 };
 
@@ -64,6 +67,11 @@ struct ConvertedItems {
 // compared sizes keeps the members of its size; any group falls apart below two. An entry without a
 // saved identity, or whose item's size or modification time is no longer the saved one (nor, at its
 // saved place, its change time), comes back outside any group. A folder is measured again (the walk ends at stop).
+// A folder found as a copy is looked at whole: it keeps its group only while it holds what the document
+// says it held when found, and that record goes with it to the jobs, which look again before they move it.
+// One saved without a sound record (damaged, or from a document that did not keep it: a plain folder in a
+// group of a search that compared the bytes, which only a search for folders makes) comes back outside
+// any group, as a file without a saved identity does.
 class SavedItemsConverter {
 public:
     SavedItemsConverter(QVSVSearchController& engine, const std::atomic<bool>& stop, std::atomic<int>* processed);
@@ -75,8 +83,8 @@ public:
     bool add(FoundItemEntry&& entry);
     // After the last entry: the result list (a null list when nothing was found again); nullopt when
     // stopped. rejected: the document's entries of the wrong form, counted as not found.
-    // sizeCompared: the search compared sizes or contents.
-    std::optional<ConvertedItems> finish(bool sameSearch, bool sizeCompared, int rejected);
+    // sizeCompared: the search compared sizes or contents; contentCompared: it compared the bytes.
+    std::optional<ConvertedItems> finish(bool sameSearch, bool sizeCompared, bool contentCompared, int rejected);
 
 private:
     struct Kept;
@@ -84,6 +92,8 @@ private:
     void convertPending();
     // moved: found by its inode away from its saved path.
     void keep(const FoundItemEntry& entry, const pl::FSRef& ref, const pl::CatalogInfo& catalog, bool moved);
+    // Whether the folder at ref holds what the entry's record says it held when found.
+    bool heldAsFound(const FoundItemEntry& entry, const pl::FSRef& ref);
     void freeKept();
 
     QVSVSearchController& engine_;
@@ -93,6 +103,7 @@ private:
     std::vector<Kept> kept_;
     std::unordered_map<FileKey, std::vector<pl::FSRef>, FileKeyHash> keptRefs_;
     uint32_t notFound_ = 0;
+    uint32_t foldersNotHeldAsFound_ = 0;
     bool stopped_ = false;
     std::unique_ptr<pl::CatalogReadPool> pool_;
     std::unique_ptr<pl::MountTable> mounts_;

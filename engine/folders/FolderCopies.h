@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QHash>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -76,7 +77,8 @@ Result findFolderCopies(const std::vector<QByteArray>& roots, const ContentGroup
 // What a folder holds at every depth, as one value: every item's name, kind, inode, size and change
 // time, and the folders' own. Any item added, removed, renamed or changed in it gives another value. With
 // `compared`, a file of it must be the very file the content search compared (its inode and change time),
-// or there is no value. nullopt too when a part of it cannot be read.
-std::optional<QByteArray> heldDigest(const QByteArray& folder, const ContentGroups* compared = nullptr);
+// or there is no value. nullopt too when a part of it cannot be read, or once stop is set.
+std::optional<QByteArray> heldDigest(const QByteArray& folder, const ContentGroups* compared = nullptr,
+                                     const std::atomic<bool>* stop = nullptr);
 
 }  // namespace folder_copies

@@ -28,6 +28,7 @@ void addNumber(QCryptographicHash* hash, int64_t number)
 struct Walk {
     const ContentGroups* compared = nullptr;
     bool inodesLast = true;
+    const std::atomic<bool>* stop = nullptr;
 };
 
 void addItem(QCryptographicHash* hash, const struct stat& info, const Walk& walk)
@@ -68,6 +69,8 @@ bool addHeld(QCryptographicHash* hash, int fd, const QByteArray& path, const str
     if (!listNames(fd, &names))
         return false;
     for (const QByteArray& name : names) {
+        if (walk.stop && walk.stop->load())
+            return false;
         struct stat info {};
         if (::fstatat(fd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
             return false;
@@ -98,13 +101,14 @@ bool addHeld(QCryptographicHash* hash, int fd, const QByteArray& path, const str
 
 }  // namespace
 
-std::optional<QByteArray> heldDigest(const QByteArray& folder, const ContentGroups* compared)
+std::optional<QByteArray> heldDigest(const QByteArray& folder, const ContentGroups* compared,
+                                     const std::atomic<bool>* stop)
 {
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    const Walk walk{compared, pl::inodeNumbersLastAt(pl::decodeNativePath(folder))};
+    const Walk walk{compared, pl::inodeNumbersLastAt(pl::decodeNativePath(folder)), stop};
     struct stat self {};
     bool whole = ::fstat(fd, &self) == 0;
     if (whole) {

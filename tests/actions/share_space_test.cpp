@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <fcntl.h>
@@ -22,9 +23,12 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/swap.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 using share_space::Candidate;
@@ -145,6 +149,74 @@ QVSVShareSpaceJob::Result runJob(const QList<Candidate>& candidates)
 }
 
 class SharingVolumes : public ::testing::TestWithParam<const char*> {};
+
+// Sets or clears an inode flag (chattr): FS_IMMUTABLE_FL, FS_NOCOW_FL.
+bool setInodeFlag(const QString& path, int flag, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    int flags = 0;
+    bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | flag) : (flags & ~flag);
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return done;
+}
+
+// A swap file the system uses while the object lives, and a copy of its bytes beside it. Both are made
+// without copy-on-write and written on their own, as btrfs wants a swap file, so that neither shares a block.
+class SwapFile {
+public:
+    SwapFile(const QString& path, const QString& copyPath) : path_(path)
+    {
+        const QString mkswap = QStandardPaths::findExecutable(QStringLiteral("mkswap"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+        if (mkswap.isEmpty()) {
+            skipReason_ = QStringLiteral("mkswap is not installed");
+            return;
+        }
+        for (const QString& made : {path, copyPath}) {
+            QFile file(made);
+            if (!file.open(QIODevice::WriteOnly) || !setInodeFlag(made, FS_NOCOW_FL, true)) {
+                skipReason_ = QStringLiteral("a file without copy-on-write could not be made");
+                return;
+            }
+        }
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+        const bool allocated = fd >= 0 && ::fallocate(fd, 0, 0, kSize) == 0 && ::fchmod(fd, 0600) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        QString output;
+        if (!allocated || !testing_support::runTool(mkswap, {path}, &output)) {
+            skipReason_ = QStringLiteral("the swap file could not be made: ") + output;
+            return;
+        }
+        QFile swap(path), copy(copyPath);
+        if (!swap.open(QIODevice::ReadOnly) || !copy.open(QIODevice::WriteOnly) || copy.write(swap.readAll()) != kSize) {
+            skipReason_ = QStringLiteral("the swap file's copy could not be written");
+            return;
+        }
+        copy.close();
+        ::sync();
+        if (::swapon(QFile::encodeName(path).constData(), 0) != 0) {
+            skipReason_ = QStringLiteral("the system uses no swap file here: ") + QString::fromLocal8Bit(std::strerror(errno));
+            return;
+        }
+        on_ = true;
+    }
+    ~SwapFile()
+    {
+        if (on_)
+            ::swapoff(QFile::encodeName(path_).constData());
+    }
+    bool on() const { return on_; }
+    QString skipReason() const { return skipReason_; }
+
+private:
+    static constexpr qint64 kSize = 4ll * 1024 * 1024;
+    QString path_;
+    QString skipReason_;
+    bool on_ = false;
+};
 
 }  // namespace
 
@@ -319,4 +391,67 @@ TEST(SharingRefusals, AVolumeThatCannotShareAndAnotherVolumeAreRefused)
     EXPECT_EQ(result.items[1].refusal, Refusal::OtherVolume);
     expectSameLook(before, lookAt(copy), copy);
     expectSameLook(elsewhereBefore, lookAt(elsewhere), elsewhere);
+}
+
+// A copy in use or locked is left exactly as it was, under its reason: one a program holds open for writing,
+// the system's swap file, a copy whose kept copy is the swap file (the kernel answers that it is busy), and
+// one locked (immutable).
+TEST(SharingRefusals, ACopyInUseOrLockedIsLeftAsItIsWithItsReason)
+{
+    SharingVolume volume(QStringLiteral("btrfs"));
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.skipReason().toStdString();
+    const QByteArray bytes = randomBytes(1024 * 1024, 13);
+    const QString kept = volume.filePath(QStringLiteral("kept"));
+    const QString written = volume.filePath(QStringLiteral("being written"));
+    const QString locked = volume.filePath(QStringLiteral("locked"));
+    writeFile(kept, bytes, 0644, 1600000000);
+    writeFile(written, bytes, 0644, 1600000000);
+    writeFile(locked, bytes, 0644, 1600000000);
+    ASSERT_TRUE(setInodeFlag(locked, FS_IMMUTABLE_FL, true));
+    const QString swap = volume.filePath(QStringLiteral("swap"));
+    const QString swapCopy = volume.filePath(QStringLiteral("copy of swap"));
+    SwapFile swapping(swap, swapCopy);
+    if (!swapping.on())
+        GTEST_SKIP() << swapping.skipReason().toStdString();
+    QFile writer(written);
+    ASSERT_TRUE(writer.open(QIODevice::WriteOnly | QIODevice::Append));
+
+    const QVSVMoveItem keptItem = foundItem(kept, 1, 1);
+    const struct {
+        QString path;
+        QVSVMoveItem kept;
+        Refusal expected;
+    } cases[] = {
+        {written, keptItem, Refusal::Busy},
+        {swap, foundItem(swapCopy, 2, 2), Refusal::Busy},
+        {swapCopy, foundItem(swap, 3, 3), Refusal::Busy},
+        {locked, keptItem, Refusal::Locked},
+    };
+    QList<Candidate> candidates;
+    QList<Look> before;
+    quint64 id = 10;
+    for (const auto& c : cases) {
+        candidates.append({foundItem(c.path, id++, c.kept.groupCount), c.kept});
+        before.append(lookAt(c.path));
+    }
+    const QVSVShareSpaceJob::Result result = runJob(candidates);
+    writer.close();
+    ASSERT_EQ(result.items.size(), qsizetype(std::size(cases)));
+    EXPECT_EQ(result.shared, 0);
+    QFile log(QVSVLogController::pathWithFileName(kErrorsLogName));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString errors = QString::fromUtf8(log.readAll());
+    for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(result.items[i].refusal, c.expected) << "errno " << result.items[i].error;
+        expectSameLook(before[i], lookAt(c.path), c.path);
+        EXPECT_NE(firstExtent(c.path).first, firstExtent(c.kept.path).first) << "it shares its kept copy's blocks";
+        EXPECT_TRUE(errors.contains(c.path)) << errors.toStdString();
+    }
+    EXPECT_TRUE(errors.contains(pl::localizedString(share_space::reasonKey(Refusal::Busy))));
+    EXPECT_TRUE(errors.contains(pl::localizedString(share_space::reasonKey(Refusal::Locked))));
+    EXPECT_EQ(pl::localizedString(share_space::reasonKey(Refusal::Locked)), QStringLiteral("it is locked"));
+    setInodeFlag(locked, FS_IMMUTABLE_FL, false);
 }

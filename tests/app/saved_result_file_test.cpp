@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -57,7 +58,8 @@ std::optional<ConvertedItems> convertFileItems(const SavedResult& file, QVSVSear
     for (FoundItemEntry entry : file.items)
         if (!converter.add(std::move(entry)))
             break;
-    return converter.finish(file.window.isSameSearch, file.window.isSizeCompared, file.rejectedEntries);
+    return converter.finish(file.window.isSameSearch, file.window.isSizeCompared, file.window.comparedContent != 0,
+                            file.rejectedEntries);
 }
 
 struct Nodes {
@@ -226,6 +228,52 @@ TEST(SavedResultFile, DamagedAndWrongTypedDocumentsAreRefusedOrSkippedNeverTrust
     EXPECT_TRUE(read->window.isSameSearch);
     EXPECT_EQ(read->window.searchedLocations.size(), 1);
     EXPECT_FALSE(read->window.strategyBasketCriteria);
+}
+
+// A folder's record of what it held when found is written by both writers and read back; a record of
+// another length or type, or a huge one, is read as damaged (its folder was a copy), never as no record.
+TEST(SavedResultFile, AFoldersRecordOfWhatItHeldReadsBackAndAnyOtherIsDamaged)
+{
+    FoundItemEntry folder{QByteArray("folder")};
+    folder.groupCount = 1;
+    folder.heldContent = QByteArray(kHeldContentLength, '\x5a');
+    for (const QByteArray& data : {documentData(rootDictionary({entryToMap(folder)}, {}, {})),
+                                   documentData({folder}, {}, {}, nullptr),
+                                   pl::writePlist(rootDictionary({entryToMap(folder)}, {}, {}), pl::PlistFormat::Binary)}) {
+        const std::optional<SavedResult> read = readSavedResult(data);
+        ASSERT_TRUE(read && read->items.size() == 1u);
+        EXPECT_EQ(read->items.front().heldContent, folder.heldContent);
+        EXPECT_FALSE(read->items.front().heldContentDamaged);
+    }
+
+    const struct {
+        const char* what;
+        QVariant record;  // invalid: none
+        bool damaged;
+    } cases[] = {
+        {"none", QVariant(), false},
+        {"one byte short", QByteArray(kHeldContentLength - 1, 'a'), true},
+        {"empty", QByteArray(), true},
+        {"a text", QStringLiteral("digest"), true},
+        {"a number", 32, true},
+        {"a list", QVariantList{QByteArray(kHeldContentLength, 'a')}, true},
+        {"huge", QByteArray(64 * 1024 * 1024, 'h'), true},
+    };
+    for (const auto& c : cases) {
+        QVariantMap map = entryToMap(FoundItemEntry{QByteArray("folder")});
+        if (c.record.isValid())
+            map.insert(keys::heldContent, c.record);
+        const QByteArray data = documentData(rootDictionary({map}, {}, {}));
+        QElapsedTimer reading;
+        reading.start();
+        QString error;
+        const std::optional<SavedResult> read = readSavedResult(data, &error);
+        EXPECT_LT(reading.elapsed(), 10000) << c.what;
+        ASSERT_TRUE(read) << c.what << ": " << error.toStdString();
+        ASSERT_EQ(read->items.size(), 1u) << c.what << ": the entry is kept, with its item";
+        EXPECT_TRUE(read->items.front().heldContent.isEmpty()) << c.what;
+        EXPECT_EQ(read->items.front().heldContentDamaged, c.damaged) << c.what;
+    }
 }
 
 // Read from its file a piece at a time, a document gives what its bytes give, to the message; the

@@ -335,6 +335,27 @@ struct SavedResultRoundTrip : ::testing::Test {
             ASSERT_EQ(after.st_ino, before.st_ino);
         ASSERT_EQ(after.st_size, before.st_size);
     }
+    // The index of the column's basket of all but one item of each group, once the column rests; -1 when none.
+    static int allButOneIndex(QVSVBasketCntrl& baskets)
+    {
+        EXPECT_TRUE(waitUntil([&] { return !baskets.isWorking(); }, 10000));
+        const std::shared_ptr<QVSVBasketController> allButOne =
+            basketTitled(baskets, QStringLiteral("All but one item of each duplicate group"));
+        for (int index = 0; allButOne && index < baskets.basketsCount(); ++index)
+            if (baskets.basketAtIndex(index) == allButOne)
+                return index;
+        return -1;
+    }
+    // The user clicks the basket's row; true once it is selected and the column and the list rest.
+    static bool clickBasket(QVSVBasketCntrl& baskets, QVSVResultList& list, int index)
+    {
+        QListWidget* rows = baskets.basketList();
+        auto* row = qobject_cast<QVSVBasketSuperview*>(rows->itemWidget(rows->item(index)));
+        if (!row)
+            return false;
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->hilightRect().center());
+        return waitUntil([&] { return baskets.currSelected() == index && !baskets.isWorking() && list.jobDidTerminate(); }, 10000);
+    }
     static void trashWithTheWindow(QVSVResultList& list)
     {
         QVSVResultListActions* actions = list.moveActions();

@@ -606,24 +606,15 @@ TEST_F(SavedResultRoundTrip, AMemberRewrittenSinceTheSaveIsNoCopyAndAllButOneNev
     EXPECT_EQ(groups["c.bin"], groups["d.bin"]);
 
     QVSVBasketCntrl& baskets = column(restored);
-    ASSERT_TRUE(waitUntil([&] { return !baskets.isWorking(); }, 10000));
-    const std::shared_ptr<QVSVBasketController> allButOne =
-        basketTitled(baskets, QStringLiteral("All but one item of each duplicate group"));
-    ASSERT_TRUE(allButOne);
-    int index = 0;
-    while (index < baskets.basketsCount() && baskets.basketAtIndex(index) != allButOne)
-        ++index;
+    const int index = allButOneIndex(baskets);
+    ASSERT_GE(index, 0);
     const QVSVFoundItemList offered = baskets.smartItemsAtIndex(index);
     ASSERT_EQ(offered.size(), 1u);
     const QString offeredPath = offered.front()->storedRef().path();
     EXPECT_TRUE(offeredPath == root + "/c.bin" || offeredPath == root + "/d.bin") << offeredPath.toStdString();
 
     // The user selects the basket and trashes its content.
-    QListWidget* rows = baskets.basketList();
-    auto* row = qobject_cast<QVSVBasketSuperview*>(rows->itemWidget(rows->item(index)));
-    ASSERT_TRUE(row);
-    QTest::mouseClick(row, Qt::LeftButton, {}, row->hilightRect().center());
-    ASSERT_TRUE(waitUntil([&] { return baskets.currSelected() == index && !baskets.isWorking() && list.jobDidTerminate(); }, 10000));
+    ASSERT_TRUE(clickBasket(baskets, list, index));
     trashWithTheWindow(list);
     ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(offeredPath); }, 30000));
     ASSERT_TRUE(waitUntil([&] { return list.jobDidTerminate() && !list.actionsAreBusy() && !baskets.isWorking(); }, 30000));

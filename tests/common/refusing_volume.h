@@ -13,7 +13,7 @@
 
 // A volume that refuses what many real ones refuse although ext4 allows it (tests/fuse/refusefs.c), mounted
 // for one test over a folder of its own: refusals is a comma-separated list of noreplace, link, chmod,
-// chown, utimens, xattr and createin=NAME. acts makes it act as a stick or card does: newinodes (inode
+// chown, utimens, xattr, createin=NAME and list=NAME (the folder NAME cannot be listed). acts makes it act as a stick or card does: newinodes (inode
 // numbers of each mount's own), lookupinodes (a new number at every answer, as sshfs once the kernel forgot
 // an item), foldcase (names found whatever their case), keepcase (with foldcase, a
 // case-only rename answers done and changes nothing, as the kernel's FAT and exFAT do), ctimeismtime (the

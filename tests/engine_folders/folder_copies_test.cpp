@@ -1,5 +1,6 @@
 #include "engine/folders/FolderCopies.h"
 #include "platform/paths.h"
+#include "tests/common/refusing_volume.h"
 #include "tests/common/search_run.h"
 #include "tests/common/test_support.h"
 
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 
 #include <sys/stat.h>
@@ -189,18 +191,31 @@ TEST(FolderCopies, FoldersWithoutDataAreNoCopiesOfTheirOwn)
     EXPECT_TRUE(searchFolders(base, {base}, Match::NamesAndContent).groups.empty());
 }
 
+// A folder that cannot be listed keeps every folder holding it from the copies. Root reads a folder without
+// read permission, so there the folder lies on the test volume, which refuses to list it.
 TEST(FolderCopies, AFolderThatCannotBeReadKeepsItsHoldersFromTheCopies)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads a folder without read permission";
-    const QString base = makeScratchFolder("unreadable");
+    std::unique_ptr<RefusingVolume> volume;
+    QString base;
+    if (::geteuid() == 0) {
+        volume = std::make_unique<RefusingVolume>(QStringLiteral("list=copy/locked"));
+        if (!volume->mounted())
+            GTEST_SKIP() << volume->skipReason().toStdString();
+        base = volume->path();
+    } else {
+        base = makeScratchFolder("unreadable");
+    }
     writePhotos(base + "/photos");
     writePhotos(base + "/copy");
     ASSERT_TRUE(QDir().mkpath(base + "/photos/locked"));
     ASSERT_TRUE(QDir().mkpath(base + "/copy/locked"));
-    ASSERT_EQ(::chmod(QFile::encodeName(base + "/copy/locked"), 0), 0);
+    if (!volume) {
+        ASSERT_EQ(::chmod(QFile::encodeName(base + "/copy/locked"), 0), 0);
+    }
+    ASSERT_TRUE(QDir(base + "/copy/locked").entryList().isEmpty()) << "the folder can still be listed";
     const Found found = searchFolders(base, {base}, Match::NamesAndContent);
-    ::chmod(QFile::encodeName(base + "/copy/locked"), 0700);
+    if (!volume)
+        ::chmod(QFile::encodeName(base + "/copy/locked"), 0700);
     EXPECT_EQ(found.groups, (Groups{{"copy/2019", "photos/2019"}, {"copy/2020", "photos/2020"}}));
     EXPECT_EQ(found.leftOut.unreadable, 1u);
 }

@@ -5,7 +5,8 @@
 // exchange (only the swap of two names, RENAME_EXCHANGE, as many volumes that keep no-replace refuse it), link, chmod (ENOSYS, as a
 // file system without the call answers), chown (EPERM), utimens (EPERM), xattr (ENOTSUP), and
 // createin=NAME, which refuses to make anything (EACCES) directly inside the folder NAME of the volume,
-// while its files can still be written. Everything else passes through to the host folder given with
+// while its files can still be written, and list=NAME, which refuses to list the folder NAME (EACCES), as a
+// folder its reader may not read does (also to root, which ext4 never refuses). Everything else passes through to the host folder given with
 // --backing=DIR. Nothing is cached by the kernel, so each call of a test comes here.
 //
 // --act=WORD[,WORD...] makes it act as sticks and cards do: newinodes gives every item an inode number of
@@ -69,23 +70,37 @@ static int listHolds(const char* list, const char* word)
 static int refusing(const char* word) { return listHolds(options.refuse, word); }
 static int acting(const char* word) { return listHolds(options.act, word); }
 
-// The folder named by createin=NAME ("" when not asked), as a path of the volume ("/NAME").
-static void refusedFolder(char* folder, size_t size)
+// The folder named by WORD=NAME ("" when not asked), as a path of the volume ("/NAME").
+static void refusedFolder(const char* word, char* folder, size_t size)
 {
     folder[0] = 0;
-    const char* at = options.refuse ? strstr(options.refuse, "createin=") : NULL;
+    const size_t wordLength = strlen(word);
+    const char* at = options.refuse;
+    while (at && (at = strstr(at, word)) != NULL) {
+        if ((at == options.refuse || at[-1] == ',') && at[wordLength] == '=')
+            break;
+        at += wordLength;
+    }
     if (!at)
         return;
-    at += strlen("createin=");
+    at += wordLength + 1;
     const size_t length = strcspn(at, ",");
     snprintf(folder, size, "/%.*s", (int)length, at);
+}
+
+// Whether PATH is the folder list=NAME refuses to list.
+static int listRefused(const char* path)
+{
+    char folder[PATH_MAX];
+    refusedFolder("list", folder, sizeof folder);
+    return folder[0] && strcmp(path, folder) == 0;
 }
 
 // Whether making PATH means making an entry directly inside the refused folder.
 static int createRefused(const char* path)
 {
     char folder[PATH_MAX];
-    refusedFolder(folder, sizeof folder);
+    refusedFolder("createin", folder, sizeof folder);
     if (!folder[0])
         return 0;
     const char* slash = strrchr(path, '/');
@@ -226,6 +241,8 @@ static int refuseReaddir(const char* path, void* buffer, fuse_fill_dir_t fill, o
     (void)offset;
     (void)fi;
     (void)flags;
+    if (listRefused(path))
+        return -EACCES;
     HOST(host, path);
     DIR* folder = opendir(host);
     if (!folder)

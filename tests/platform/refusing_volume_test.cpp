@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -24,7 +25,7 @@ bool makeFile(const QString& path)
 
 TEST(RefusingVolume, RefusesTheCallsItIsAskedToAndPassesTheOthersThrough)
 {
-    RefusingVolume volume(QStringLiteral("noreplace,link,chmod,xattr,createin=Shut"));
+    RefusingVolume volume(QStringLiteral("noreplace,link,chmod,xattr,createin=Shut,list=Shut/Unlisted"));
     if (!volume.mounted())
         GTEST_SKIP() << volume.skipReason().toStdString();
     ASSERT_TRUE(makeFile(volume.filePath(QStringLiteral("a"))));
@@ -42,6 +43,18 @@ TEST(RefusingVolume, RefusesTheCallsItIsAskedToAndPassesTheOthersThrough)
     EXPECT_EQ(errno, ENOTSUP);
     EXPECT_FALSE(makeFile(volume.filePath(QStringLiteral("Shut/new"))));
     EXPECT_EQ(errno, EACCES);
+    // The folder that is not listed is there, and what it holds can be reached by name.
+    ASSERT_TRUE(QDir(volume.backingPath()).mkpath(QStringLiteral("Shut/Unlisted")));
+    ASSERT_TRUE(makeFile(volume.backingPath(QStringLiteral("Shut/Unlisted/inside"))));
+    DIR* unlisted = opendir(native(volume.filePath("Shut/Unlisted")));
+    ASSERT_TRUE(unlisted);
+    errno = 0;
+    EXPECT_EQ(readdir(unlisted), nullptr);
+    EXPECT_EQ(errno, EACCES);
+    closedir(unlisted);
+    EXPECT_TRUE(QFile::exists(volume.filePath(QStringLiteral("Shut/Unlisted/inside"))));
+    EXPECT_EQ(QDir(volume.filePath(QStringLiteral("Shut"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("Unlisted")});
 
     // What is not refused works, on the host folder behind it too.
     EXPECT_EQ(rename(native(volume.filePath("a")), native(volume.filePath("b"))), 0);

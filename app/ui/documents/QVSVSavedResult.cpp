@@ -48,6 +48,10 @@ const QString kNotFoundSingularKey = QStringLiteral("savedItemsNotFoundSing");
 const QString kNotFoundPluralKey = QStringLiteral("savedItemsNotFoundPlur");
 const QString kNotFoundMessageKey = QStringLiteral("savedItemsNotFoundMess");
 const QString kRestoredInfoKey = QStringLiteral("restoredSavedItemsInfo");
+const QString kFoldersNotHeldSingularKey = QStringLiteral("savedFolderNotAsFoundSing");
+const QString kFoldersNotHeldPluralKey = QStringLiteral("savedFoldersNotAsFoundPlur");
+const QString kFoldersNotHeldSingularMessageKey = QStringLiteral("savedFolderNotAsFoundSingMess");
+const QString kFoldersNotHeldPluralMessageKey = QStringLiteral("savedFoldersNotAsFoundPlurMess");
 const QString kShowSavedInfoPreference = QStringLiteral("Show Saved Info");
 const QString kNotWrittenKey = QStringLiteral("savedResultNotWritten");
 const QString kNotWrittenMessageKey = QStringLiteral("savedResultNotWrittenMess");
@@ -580,7 +584,8 @@ void QVSVSavedResult::openWithULR(const QString& path, QVSVSearchPanel& searchWi
                                                                return converter.add(std::move(entry));
                                                            }, &read->error);
             if (read->file && !read->stop.load()) {
-                read->items = converter.finish(read->file->window.isSameSearch, read->file->window.isSizeCompared,
+                const saved_result::WindowSettings& window = read->file->window;
+                read->items = converter.finish(window.isSameSearch, window.isSizeCompared, window.comparedContent != 0,
                                                read->file->rejectedEntries);
                 read->stopped = !read->items.has_value();
             } else if (read->file || read->error.isEmpty()) {
@@ -622,6 +627,7 @@ void QVSVSavedResult::restoreReadDidEnd(std::shared_ptr<RestoreRead> read)
         return;
     }
     outcome_.notFound = read->items->notFound;
+    outcome_.foldersNotHeldAsFound = read->items->foldersNotHeldAsFound;
 
     const saved_result::WindowSettings& window = read->file->window;
     basketsSettings = read->file->baskets;
@@ -682,6 +688,7 @@ void QVSVSavedResult::restoreReadDidEnd(std::shared_ptr<RestoreRead> read)
         resultWindow_ && resultWindow_->resultList() ? resultWindow_->resultList()->foundItemsCntrl() : nullptr;
     if (!controller) {
         outcome_.notFound = 0;
+        outcome_.foldersNotHeldAsFound = 0;
         finish();
         return;
     }
@@ -782,6 +789,11 @@ void QVSVSavedResult::showMessages()
     if (outcome_.notFound != 0)
         alerts.showError(outcome_.notFound == 1 ? kNotFoundSingularKey : kNotFoundPluralKey, kNotFoundMessageKey,
                          {countText(outcome_.notFound)});
+    if (outcome_.foldersNotHeldAsFound != 0)
+        alerts.showError(outcome_.foldersNotHeldAsFound == 1 ? kFoldersNotHeldSingularKey : kFoldersNotHeldPluralKey,
+                         outcome_.foldersNotHeldAsFound == 1 ? kFoldersNotHeldSingularMessageKey
+                                                             : kFoldersNotHeldPluralMessageKey,
+                         {countText(outcome_.foldersNotHeldAsFound)});
     if (showInfomationPanel)
         alerts.showInformationalPanelWithView(kRestoredInfoKey, QString(), {}, kShowSavedInfoPreference);
 }

@@ -63,6 +63,8 @@ public:
         int leftOut = 0;           // save: items whose file no longer exists
         bool opened = false;       // restore: a result window was opened
         uint32_t notFound = 0;     // restore: items of the file not found again
+        // restore: folders found as copies that came back as no one's copy (changed inside, or no sound record)
+        uint32_t foldersNotHeldAsFound = 0;
         bool stopped = false;
         QString error;             // why nothing was written or opened
     };

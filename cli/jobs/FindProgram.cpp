@@ -32,6 +32,8 @@ int shareSpace(const ActionPlan& plan, const FindOptions& options)
         });
     }
     print(outcome.doneLines);
+    for (const QString& shared : outcome.alreadyShared)
+        say(shared);
     for (const QString& problem : outcome.problems)
         say(problem);
     if (outcome.stopped && options.timeoutSeconds > 0)

@@ -67,13 +67,18 @@ SharingOutcome runSharing(const ActionPlan& plan, const FindOptions& options,
     outcome.stopped = outcome.stopped || result.stopped;
     for (const QVSVShareSpaceJob::ItemResult& item : result.items) {
         const QByteArray path = pl::encodeNativePath(item.path);
+        const QString said = pl::displayPath(item.path) + QStringLiteral(": ")
+                             + pl::localizedString(share_space::reasonKey(item.refusal));
         if (item.refusal == share_space::Refusal::None)
             outcome.doneLines += "shared\t" + path + '\n';
+        else if (item.refusal == share_space::Refusal::AlreadyShared)
+            outcome.alreadyShared.append(said);
         else
-            outcome.problems.append(pl::displayPath(item.path) + QStringLiteral(": ")
-                                    + pl::localizedString(share_space::reasonKey(item.refusal)));
+            outcome.problems.append(said);
     }
-    outcome.summary = QStringLiteral("%1 of %2 copies share their kept copy's space").arg(result.shared).arg(candidates.size());
+    outcome.summary = QStringLiteral("%1 of %2 copies share their kept copy's space")
+                          .arg(result.shared + int(outcome.alreadyShared.size()))
+                          .arg(candidates.size());
     outcome.summary += result.measured ? QStringLiteral(": %1 came back").arg(sizeInWords(result.spaceBack))
                                        : QStringLiteral("; the space that came back could not be measured");
     return outcome;

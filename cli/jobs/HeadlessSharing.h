@@ -13,6 +13,9 @@ namespace find_cli {
 struct SharingOutcome {
     QByteArray doneLines;   // "shared\tPATH" for each copy that now shares its kept copy's space
     QStringList problems;   // "PATH: why" for each copy left as it was, and a stop's cause
+    // "PATH: why" for each copy that shared its kept copy's space already: said, and no error (an earlier
+    // run cut short, or another tool, did the job for it).
+    QStringList alreadyShared;
     QString summary;        // how many were shared and the space that came back
     bool stopped = false;
 };

@@ -123,6 +123,13 @@ TEST(SorvaneFindShareSpace, SharesWhereTheVolumeCanAndSaysWhyWhereItCannot)
         EXPECT_EQ(run.out.count("shared\t"), 4) << run.out.toStdString();
         const double expected = 2.0 * size + 2.0 * (size + 4096);
         EXPECT_NEAR(double(volume.freeBytes()) - double(freeBefore), expected, expected / 100);
+        // Run again, every copy shares already: each is said so, and that is no error.
+        const FindRun again = runFind({QStringLiteral("--share-space"), QStringLiteral("--keep"), QStringLiteral("first"),
+                                   QStringLiteral("-q"), volume.path()});
+        EXPECT_EQ(again.status, 0) << again.err.toStdString();
+        EXPECT_EQ(again.out.count("shared\t"), 0) << again.out.toStdString();
+        EXPECT_EQ(again.err.count("shares its kept copy's space already"), 4) << again.err.toStdString();
+        EXPECT_TRUE(again.err.contains("4 of 4 copies share their kept copy's space")) << again.err.toStdString();
     }
 }
 

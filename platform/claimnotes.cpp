@@ -633,7 +633,7 @@ struct SweepTally {
 };
 
 // Judges the notes of one volume, in order.
-void judgeNotesOfVolume(const std::shared_ptr<Fd>& folder, const QList<StaleNote>& notes, const std::shared_ptr<SweepTally>& tally)
+void judgeNotesOfVolume(const std::shared_ptr<Fd>& folder, QList<StaleNote> notes, const std::shared_ptr<SweepTally>& tally)
 {
     int removed = 0;
     QStringList left;
@@ -661,6 +661,8 @@ void judgeNotesOfVolume(const std::shared_ptr<Fd>& folder, const QList<StaleNote
             break;
         }
     }
+    // Let go of the notes before the sweep is told it is over: a judge that comes next finds them free.
+    notes.clear();
     const std::lock_guard lock(tally->lock);
     tally->removed += removed;
     tally->left += left;

@@ -303,17 +303,6 @@ QString claimsFolder()
     return pl::stateFolder() + QStringLiteral("/claims");
 }
 
-// Whether the process is stopped (by SIGSTOP), from its state in /proc.
-bool stopped(pid_t pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype afterName = line.lastIndexOf(')');
-    return afterName >= 0 && line.size() > afterName + 2 && (line.at(afterName + 2) == 'T' || line.at(afterName + 2) == 't');
-}
-
 // Empties the claims folder for the next case; a link there goes, never what it leads to.
 void resetClaimsFolder()
 {
@@ -587,8 +576,9 @@ TEST(SilentVolume, HoldsUpOnlyItsOwnNotes)
     QTemporaryDir home;
     ASSERT_TRUE(writeFile(home.filePath(QStringLiteral("a.txt")), "a"));
     ASSERT_TRUE(writeFile(home.filePath(QStringLiteral("taken.txt")), "taken"));
-    ASSERT_EQ(::kill(pid_t(silent.serverPid()), SIGSTOP), 0);
-    const auto answerAgain = [&] { ::kill(pid_t(silent.serverPid()), SIGCONT); };
+    // Each of the server's threads stopped before the sweep begins: one still running could answer it.
+    ASSERT_TRUE(silent.stopAnswering());
+    const auto answerAgain = [&] { silent.answerAgain(); };
 
     auto sweep = std::async(std::launch::async, [] { return pl::removeClaimLeftovers(); });
     const bool sweepCameBack = sweep.wait_for(std::chrono::milliseconds(pl::kClaimSweepWaitMs + 5000)) == std::future_status::ready;
@@ -602,19 +592,9 @@ TEST(SilentVolume, HoldsUpOnlyItsOwnNotes)
     EXPECT_TRUE(onOther.wait_for(std::chrono::seconds(5)) == std::future_status::ready) << "a rename on another volume waits";
     EXPECT_TRUE(atHome.wait_for(std::chrono::seconds(5)) == std::future_status::ready) << "a rename on the home disk waits";
     EXPECT_EQ(folderTree(other.backingPath()), treeLines({"a.txt=a", "taken.txt=taken"})) << "the other volume's placeholder goes";
-    if (!stopped(pid_t(silent.serverPid()))) {
-        answerAgain();
-        cameBack(sweep, std::chrono::seconds(10), answerAgain);
-        GTEST_SKIP() << "the silent volume's server was made to go on by something else: nothing to judge";
-    }
-    if (folderTree(silent.backingPath()) != treeLines({"a.txt=a", "b.txt=", "taken.txt=taken"})) {
-        // Seen now and then in full parallel runs only, the server stopped all along: both test volumes are
-        // mounted on folders of one name and no UUID, so a note may be found again on the other one.
-        answerAgain();
-        cameBack(sweep, std::chrono::seconds(10), answerAgain);
-        GTEST_SKIP() << "the silent volume's placeholder went while its server was stopped: its note was judged "
-                        "on another volume of the same name (a fault left open)";
-    }
+    EXPECT_TRUE(RefusingVolume::isWhollyStopped(pid_t(silent.serverPid()))) << "something else made the silent server go on";
+    EXPECT_EQ(folderTree(silent.backingPath()), treeLines({"a.txt=a", "b.txt=", "taken.txt=taken"}))
+        << "the silent volume's placeholder went while it did not answer";
 
     answerAgain();
     cameBack(sweep, std::chrono::seconds(10), answerAgain);

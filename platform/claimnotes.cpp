@@ -86,6 +86,8 @@ constexpr time_t kClaimWindowSeconds = 30;
 constexpr int kTakeWaitMs = 2000;
 
 const char kFolderName[] = "claims";
+// statx's mask bit (Linux 6.8) for the mount's serial: a number no other mount takes while the system runs.
+constexpr unsigned kStatxUniqueMountId = 0x4000U;
 
 QString notesFolderPath()
 {
@@ -234,6 +236,16 @@ QByteArray plainPath(const QByteArray& path)
     return plain;
 }
 
+// The serial of the mount the item at path (or open as fd) lies on, where the system gives one.
+std::optional<quint64> mountSerialAt(int fd, const char* path)
+{
+    struct statx st {};
+    if (::statx(fd, path, AT_SYMLINK_NOFOLLOW | (*path ? 0 : AT_EMPTY_PATH), kStatxUniqueMountId, &st) != 0
+        || !(st.stx_mask & kStatxUniqueMountId))
+        return std::nullopt;
+    return quint64(st.stx_mnt_id);
+}
+
 // The volume a path lies on, when it is not the startup one: its mount point and identity, so that the
 // clean-up finds the volume again wherever it is mounted next. Looked up once per device.
 struct VolumeOfNote {
@@ -284,6 +296,7 @@ struct Note {
     struct timespec noted {};
     QByteArray mountPoint;
     VolumeIdentity identity;
+    std::optional<quint64> mountSerial;  // of a volume known by its label alone
     bool placed = false;  // the placeholder's identity was noted
     ino_t inode = 0;
     dev_t placeholderDevice = 0;
@@ -330,6 +343,8 @@ void parseLine(const QByteArray& line, Note* note)
         note->identity.uuid = QString::fromUtf8(QByteArray::fromPercentEncoding(value));
     else if (key == "VolumeLabel")
         note->identity.label = QString::fromUtf8(QByteArray::fromPercentEncoding(value));
+    else if (key == "VolumeMountSerial")
+        note->mountSerial = value.toULongLong();
     else if (key == "Inode")
         note->inode = ino_t(value.toULongLong());
     else if (key == "PlaceholderDevice")
@@ -472,10 +487,14 @@ void removeNote(int folderFd, const QByteArray& name)
 }
 
 // Where the volume of a note is mounted now, and the note's paths moved there; false while it is not.
+// A label alone does not tell two volumes apart (two sticks of one name): such a note is never moved
+// to another mount point, and is judged only on the very mount it was written on (isOnItsOwnMount).
 bool relocate(Note* note)
 {
     if (note->identity.isEmpty() || note->mountPoint.isEmpty())
         return true;
+    if (note->identity.uuid.isEmpty())
+        return volumeIdentityAt(decodeNativePath(note->mountPoint)).label == note->identity.label;
     const QString mountedAt = mountPointOfVolume(note->identity);
     if (mountedAt.isEmpty())
         return false;
@@ -538,6 +557,17 @@ bool isTheNotedPlaceholder(const Note& note, const struct stat& st)
     return sourceStillInPlace(note, inodesLast) && withinClaimWindow(st.st_mtim, note.noted);
 }
 
+// Whether the folder open as fd lies on the note's own volume, as far as can be told: a volume known by its
+// label alone is told only by the serial of the mount the note was written on; until the system gives
+// that serial for it, the note waits.
+bool isOnItsOwnMount(const Note& note, int fd, const char* path = "")
+{
+    if (note.identity.isEmpty() || !note.identity.uuid.isEmpty())
+        return true;
+    const std::optional<quint64> serial = mountSerialAt(fd, path);
+    return note.mountSerial && serial && *serial == *note.mountSerial;
+}
+
 enum class Outcome { Removed, NotThere, NotOurs, Waits, Refused };
 
 // Judges and removes the placeholder of one note (its paths where its volume is now), in its folder as
@@ -545,7 +575,7 @@ enum class Outcome { Removed, NotThere, NotOurs, Waits, Refused };
 Outcome removePlaceholderOf(const Note& note)
 {
     const Fd folder(::open(folderOf(note.path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() < 0)
+    if (folder.get() < 0 || !isOnItsOwnMount(note, folder.get()))
         return Outcome::Waits;  // an absent folder may be a volume not mounted
     const QByteArray name = nameOf(note.path);
     struct stat st {};
@@ -564,6 +594,8 @@ Outcome removePlaceholderOf(const Note& note)
 // answers whether the note is done with.
 bool putBack(const Note& note)
 {
+    if (!isOnItsOwnMount(note, AT_FDCWD, folderOf(note.aside).constData()))
+        return false;
     struct stat st {};
     if (::lstat(note.aside.constData(), &st) != 0)
         return errno == ENOENT && ::stat(folderOf(note.aside).constData(), &st) == 0;
@@ -633,7 +665,7 @@ struct SweepTally {
 };
 
 // Judges the notes of one volume, in order.
-void judgeNotesOfVolume(const std::shared_ptr<Fd>& folder, const QList<StaleNote>& notes, const std::shared_ptr<SweepTally>& tally)
+void judgeNotesOfVolume(const std::shared_ptr<Fd>& folder, QList<StaleNote> notes, const std::shared_ptr<SweepTally>& tally)
 {
     int removed = 0;
     QStringList left;
@@ -661,6 +693,8 @@ void judgeNotesOfVolume(const std::shared_ptr<Fd>& folder, const QList<StaleNote
             break;
         }
     }
+    // Let go of the notes before the sweep is told it is over: a judge that comes next finds them free.
+    notes.clear();
     const std::lock_guard lock(tally->lock);
     tally->removed += removed;
     tally->left += left;
@@ -684,8 +718,12 @@ QByteArray volumeLines(const QByteArray& path, dev_t device)
     const VolumeOfNote volume = volumeOf(path, device);
     if (volume.mountPoint.isEmpty() || volume.identity.isEmpty())
         return QByteArray();
-    return "Volume=" + encoded(volume.mountPoint) + "\nVolumeUUID=" + encoded(volume.identity.uuid.toUtf8())
+    QByteArray lines = "Volume=" + encoded(volume.mountPoint) + "\nVolumeUUID=" + encoded(volume.identity.uuid.toUtf8())
         + "\nVolumeLabel=" + encoded(volume.identity.label.toUtf8()) + '\n';
+    if (volume.identity.uuid.isEmpty())
+        if (const std::optional<quint64> serial = mountSerialAt(AT_FDCWD, folderOf(path).constData()))
+            lines += "VolumeMountSerial=" + QByteArray::number(*serial) + '\n';
+    return lines;
 }
 
 bool writeSynced(int fd, const QByteArray& text)

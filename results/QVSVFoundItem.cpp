@@ -159,20 +159,21 @@ namespace {
 
 // Items are found gone in bursts (a folder moved away, a list painted, sorted or filled): the burst
 // gives one alert, and the asking thread never waits for it, so that no lock it holds can stall the
-// window. Items found gone while the alert is up belong to it.
-void sayGone(const QStringList& oldPaths)
+// window. Items found gone while the alert is up belong to it. What belongs to a window closed by the
+// time the alert comes is left out: a window that is gone says nothing.
+void sayGone(const QList<QVSVGoneItemNotice>& gone)
 {
     struct Burst {
         std::mutex lock;
-        QStringList paths;
+        QList<QVSVGoneItemNotice> gone;
         bool alertPending = false;
     };
     static Burst& burst = *new Burst;
-    if (!QCoreApplication::instance() || oldPaths.isEmpty())
+    if (!QCoreApplication::instance() || gone.isEmpty())
         return;
     {
         std::lock_guard guard(burst.lock);
-        burst.paths.append(oldPaths);
+        burst.gone.append(gone);
         if (burst.alertPending)
             return;
         burst.alertPending = true;
@@ -183,30 +184,44 @@ void sayGone(const QStringList& oldPaths)
             QStringList paths;
             {
                 std::lock_guard guard(burst.lock);
-                paths = burst.paths;
+                for (const QVSVGoneItemNotice& notice : std::as_const(burst.gone))
+                    if (!notice.isOfAClosedWindow())
+                        paths.append(notice.oldPath);
             }
             QVSVErrorDelegate& errors = QVSVErrorDelegate::sharedControl();
             if (paths.size() == 1)
                 errors.showError(kNoItemAtPathKey, kRemovePathKey, {pl::displayPath(paths.first())});
-            else
+            else if (paths.size() > 1)
                 errors.showError(kNoItemsAtPathKey, kRemovePathsKey,
                                  {QVNumberUtilities::sharedControl().numberToFormatString(double(paths.size()))});
             std::lock_guard guard(burst.lock);
-            burst.paths.clear();
+            burst.gone.clear();
             burst.alertPending = false;
         },
         Qt::QueuedConnection);
 }
 
 thread_local QVSVGoneItemsOfOnePass* currentPass = nullptr;
+// The window of the item being said gone on this thread, while its services are asked.
+thread_local const std::shared_ptr<const QVSVGoneNoticeOwner>* sayingFor = nullptr;
 
 }  // namespace
 
+void QVSVFoundItem::sayFoundGone(const QString& oldPath) const
+{
+    if (noticeOwner_ && noticeOwner_->isClosed())
+        return;
+    const auto* before = std::exchange(sayingFor, &noticeOwner_);
+    QVSVFoundItemServices::current().showPathError(oldPath);
+    sayingFor = before;
+}
+
 void QVSVFoundItemServices::showPathError(const QString& oldPath) const
 {
-    if (QVSVGoneItemsOfOnePass::gather(oldPath))
+    const QVSVGoneItemNotice notice{oldPath, sayingFor ? *sayingFor : nullptr};
+    if (QVSVGoneItemsOfOnePass::gather(notice))
         return;
-    sayGone({oldPath});
+    sayGone({notice});
 }
 
 QVSVGoneItemsOfOnePass::OnThisThread::OnThisThread(QVSVGoneItemsOfOnePass& pass) : before_(currentPass)
@@ -219,7 +234,7 @@ QVSVGoneItemsOfOnePass::OnThisThread::~OnThisThread()
     currentPass = before_;
 }
 
-bool QVSVGoneItemsOfOnePass::gather(const QString& oldPath)
+bool QVSVGoneItemsOfOnePass::gather(const QVSVGoneItemNotice& gone)
 {
     QVSVGoneItemsOfOnePass* pass = currentPass;
     if (!pass)
@@ -227,19 +242,19 @@ bool QVSVGoneItemsOfOnePass::gather(const QString& oldPath)
     std::lock_guard guard(pass->lock_);
     if (pass->told_)
         return false;
-    pass->paths_.append(oldPath);
+    pass->gone_.append(gone);
     return true;
 }
 
 void QVSVGoneItemsOfOnePass::tell()
 {
-    QStringList paths;
+    QList<QVSVGoneItemNotice> gone;
     {
         std::lock_guard guard(lock_);
         told_ = true;
-        paths.swap(paths_);
+        gone.swap(gone_);
     }
-    sayGone(paths);
+    sayGone(gone);
 }
 
 QVSVFoundItemServices& QVSVFoundItemServices::current()

@@ -59,6 +59,24 @@ public:
     static void install(QVSVFoundItemServices* services);
 };
 
+// The window whose found items these are, as far as telling them gone goes: once it has closed, nothing
+// of its items is said, not even what was found gone just before and is not shown yet.
+class QVSVGoneNoticeOwner {
+public:
+    void close() { closed_ = true; }
+    bool isClosed() const { return closed_.load(); }
+
+private:
+    std::atomic<bool> closed_{false};
+};
+
+// A found item said gone, with the window it belongs to (none for an item of no window).
+struct QVSVGoneItemNotice {
+    QString oldPath;
+    std::shared_ptr<const QVSVGoneNoticeOwner> owner;
+    bool isOfAClosedWindow() const { return owner && owner->isClosed(); }
+};
+
 // The items found gone by one pass of a worker over many items (the rows of one drawing, checked one
 // after the other) are said in one alert as the pass ends: said as each is found, the first could be
 // shown alone before the pass reached the next. What the pass finds after tell() is said as it is found.
@@ -77,12 +95,12 @@ public:
     };
     // Says what the pass found gone so far (any thread; what follows is said as it comes).
     void tell();
-    // The pass current on this thread took the path, to say it later.
-    static bool gather(const QString& oldPath);
+    // The pass current on this thread took the item, to say it later.
+    static bool gather(const QVSVGoneItemNotice& gone);
 
 private:
     std::mutex lock_;
-    QStringList paths_;  // under lock_
+    QList<QVSVGoneItemNotice> gone_;  // under lock_
     bool told_ = false;  // under lock_
 };
 
@@ -190,6 +208,10 @@ public:
     // The user is told once that the item is gone: by the window's alert or by a job's report, whichever
     // finds it gone first. True for that first caller only; any thread, at the moment it found it gone.
     bool claimSayingGone() { return !goneSaid_.exchange(true); }
+    // Found gone: said through the services, unless its window has closed.
+    void sayFoundGone(const QString& oldPath) const;
+    // The window the item belongs to: once it has closed, the item is never said gone.
+    void setNoticeOwner(std::shared_ptr<const QVSVGoneNoticeOwner> owner) { noticeOwner_ = std::move(owner); }
     // The copy of its group that the window's group rules keep ("all but one" leaves it out), as the
     // last filling of a basket with such a rule found; the list marks it.
     void setKeptCopy(bool kept) { keptCopy_ = kept; }
@@ -318,6 +340,7 @@ private:
     void keepAsGone();
     std::atomic<int64_t> changeTime_{0};
     std::shared_ptr<QVSVGroupCounter> groupCounter;
+    std::shared_ptr<const QVSVGoneNoticeOwner> noticeOwner_;  // set once, before any worker reads the item
     std::unique_ptr<QString> kind_;  // made once the kind was read
     std::unique_ptr<SongFields> song;
     std::unique_ptr<ImageFields> image;

@@ -177,7 +177,7 @@ QString QVSVFoundItem::checkedPath()
             // Said before the lock goes: a thread that then finds it gone returns at once, and whatever it
             // shows next must already count this item (the saying only gathers and posts; it never waits).
             if (!takenByOwnJob_.load() && claimSayingGone())
-                QVSVFoundItemServices::current().showPathError(oldPath);
+                sayFoundGone(oldPath);
         }
         return QString();
     }

@@ -57,6 +57,7 @@ QVSVFoundItemsController::QVSVFoundItemsController(QVSVFoundItemsDelegate* deleg
 
 QVSVFoundItemsController::~QVSVFoundItemsController()
 {
+    noticeOwner_->close();
     stopCreation = true;
     mainWaits_.close();
     joinDisplayJob();
@@ -138,6 +139,7 @@ QVSVFoundItemPtr QVSVFoundItemsController::addFoundItem(const TreeToCheck& node,
 {
     std::lock_guard guard(lock);
     QVSVFoundItemPtr item = QVSVFoundItem::itemWithTreeNode(node, std::move(counter), ++lastId, showsLabel);
+    item->setNoticeOwner(noticeOwner_);
     allItemsToChange().push_back(item);
     return item;
 }
@@ -730,6 +732,7 @@ bool QVSVFoundItemsController::removeFromList(const QVSVFoundItemList& items, bo
 
 void QVSVFoundItemsController::windowWillClose()
 {
+    noticeOwner_->close();
     jobIsAborted_ = true;
     stopCreation = true;
     windowWillClose_ = ApplicationTerminatedNow();

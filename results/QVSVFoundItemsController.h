@@ -321,6 +321,8 @@ private:
     bool songsTagAleadyTaken = false;
     bool allPathsAreGot = false;
     bool windowWillClose_ = false;
+    // Its items' window, as far as saying them gone goes.
+    const std::shared_ptr<QVSVGoneNoticeOwner> noticeOwner_ = std::make_shared<QVSVGoneNoticeOwner>();
     std::vector<std::pair<int, RemovalHook>> removalHooks;  // under lock
     QVSVMainThreadWaits mainWaits_;
     int lastHookId = 0;

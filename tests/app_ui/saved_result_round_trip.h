@@ -88,18 +88,16 @@ inline QStringList titles(const app_ui_testing::RecordingAlerts& alerts)
     return shown;
 }
 
-// Notices of found items gone, which a window closed by an earlier case may still give while its last
-// looks end; a case about other alerts leaves them out.
-inline void dropNoticesOfGoneItems(app_ui_testing::RecordingAlerts& alerts)
+// Whether an alert's title says found items are gone ("The location … cannot be found.", "N found items
+// cannot be found.").
+inline bool isNoticeOfGoneItems(const QString& title)
 {
-    alerts.shown.removeIf([](const auto& shown) {
-        for (const char* key : {"No_items_at_paths", "No_item_at_path_sing"}) {
-            const QStringList around = pl::localizedString(QString::fromLatin1(key), QStringLiteral("Errors")).split(QStringLiteral("%@"));
-            if (around.size() == 2 && shown.title.startsWith(around[0]) && shown.title.endsWith(around[1]))
-                return true;
-        }
-        return false;
-    });
+    for (const char* key : {"No_items_at_paths", "No_item_at_path_sing"}) {
+        const QStringList around = pl::localizedString(QString::fromLatin1(key), QStringLiteral("Errors")).split(QStringLiteral("%@"));
+        if (around.size() == 2 && title.startsWith(around[0]) && title.endsWith(around[1]))
+            return true;
+    }
+    return false;
 }
 
 inline QString errorsText(const QString& key, const QStringList& names = {})

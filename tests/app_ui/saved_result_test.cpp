@@ -76,6 +76,44 @@ TEST_F(SavedResultRoundTrip, TheSameGroupsFlagsAndManualBasketsComeBackAndTheGon
               QStringList({errorsText("savedItemsNotFoundSing", {"1"}), errorsText("restoredSavedItemsInfo")}));
 }
 
+// Items found gone are said in the window's alert while the window is open; once it has closed, nothing
+// of its items is said: neither what a check found just before the close, whose alert had not come yet,
+// nor what a check asked before the close finds after it.
+TEST_F(SavedResultRoundTrip, AWindowClosedBeforeItsLooksEndSaysNothingOfItsGoneItems)
+{
+    QVSVResultPanel* window = searchAndWait();
+    std::map<QString, QVSVFoundItemPtr> items;
+    for (const QVSVFoundItemPtr& item : window->resultList()->foundItemsCntrl()->allItems())
+        items[item->storedRef().path().mid(root.size() + 1)] = item;
+    ASSERT_EQ(items.size(), 5u);
+    const QString goneOne = errorsText("No_item_at_path_sing", {pl::displayPath(root + "/c.bin")});
+    const auto goneAlerts = [&] {
+        QStringList gone;
+        for (const QString& title : titles(alerts.alerts()))
+            if (isNoticeOfGoneItems(title))
+                gone.append(title);
+        return gone.join(" | ").toStdString();
+    };
+
+    // Open: the window's own look (asked as a row is drawn) finds the file gone and says so.
+    ASSERT_TRUE(QFile::remove(root + "/c.bin"));
+    items["c.bin"]->path();
+    ASSERT_TRUE(waitUntil([&] { return !goneAlerts().empty(); }, 10000));
+    EXPECT_EQ(goneAlerts(), goneOne.toStdString());
+
+    // A look that has just found d.bin gone, its alert not yet shown, and one asked for e.bin that has not
+    // begun: the window closes before either is shown.
+    ASSERT_TRUE(QFile::remove(root + "/d.bin"));
+    ASSERT_TRUE(QFile::remove(root + "/e.bin"));
+    std::thread([item = items["d.bin"]] { item->checkedPath(); }).join();
+    items["e.bin"]->path();
+    window->panel()->close();
+    ASSERT_TRUE(waitUntil([&] { return road().resultWindows().empty(); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return items["e.bin"]->recordedPath().isEmpty(); }, 10000)) << "the look at e.bin ended";
+    waitUntil([] { return false; }, 500);
+    EXPECT_EQ(goneAlerts(), goneOne.toStdString());
+}
+
 // A save that ends while its progress panel is being shown (showing it turns the event loop): the panel
 // goes with the save, and Quit afterwards is not held by a modal panel left up.
 TEST_F(SavedResultRoundTrip, ASaveEndingAsItsPanelIsShownTakesThePanelDown)
@@ -455,11 +493,7 @@ TEST_F(SavedResultRoundTrip, ADraggedDocumentIsToldByItsNameAndOneThatIsNoFileIs
     QDropEvent drop(QPointF(12, 12), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
     EXPECT_TRUE(drop.isAccepted());
-    dropNoticesOfGoneItems(alerts.alerts());
-    ASSERT_TRUE(waitUntil([&] {
-        dropNoticesOfGoneItems(alerts.alerts());
-        return !alerts.alerts().shown.isEmpty();
-    }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !alerts.alerts().shown.isEmpty(); }, 30000));
     ASSERT_EQ(alerts.alerts().shown.size(), 1) << titles(alerts.alerts()).join(" | ").toStdString();
     EXPECT_TRUE(alerts.alerts().shown.front().title.startsWith(errorsText("savedResultDamaged", {"pipe.svli"}).section(':', 0, 0)))
         << alerts.alerts().shown.front().title.toStdString();
@@ -540,7 +574,6 @@ TEST_F(SavedResultRoundTrip, ADocumentThatIsADeviceAPipeOrTooLongIsRefusedAtOnce
         EXPECT_EQ(openAndWait(folder + "/" + c.name, &outcome), nullptr);
         EXPECT_EQ(road().resultWindows().size(), windows);
         EXPECT_FALSE(road().isSearching());
-        dropNoticesOfGoneItems(alerts.alerts());
         ASSERT_EQ(alerts.alerts().shown.size(), 1) << titles(alerts.alerts()).join(" | ").toStdString();
         const QString title = alerts.alerts().shown.front().title;
         EXPECT_TRUE(title.startsWith(errorsText("savedResultDamaged", {c.name}).section(':', 0, 0))) << title.toStdString();

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/vfs.h>
@@ -61,6 +62,36 @@ public:
     // The process that answers for the volume: a test that stops it (SIGSTOP) has a volume that does
     // not answer until it goes on (SIGCONT).
     qint64 serverPid() const { return server_.processId(); }
+    // Stops the server and waits until each of its threads is stopped: kill() returns before, and on a
+    // busy machine a thread of the server may answer a request or two meanwhile. False if it did not stop.
+    bool stopAnswering() const
+    {
+        const pid_t pid = pid_t(server_.processId());
+        return pid > 0 && ::kill(pid, SIGSTOP) == 0 && QTest::qWaitFor([pid] { return isWhollyStopped(pid); }, 10000);
+    }
+    void answerAgain() const
+    {
+        if (server_.processId() > 0)
+            ::kill(pid_t(server_.processId()), SIGCONT);
+    }
+    // Whether every thread of the process is stopped (by SIGSTOP), from their states in /proc.
+    static bool isWhollyStopped(pid_t pid)
+    {
+        const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+        const QStringList threads = QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        if (threads.isEmpty())
+            return false;
+        for (const QString& thread : threads) {
+            QFile stat(tasks + QLatin1Char('/') + thread + QStringLiteral("/stat"));
+            if (!stat.open(QIODevice::ReadOnly))
+                return false;
+            const QByteArray line = stat.readAll();
+            const qsizetype afterName = line.lastIndexOf(')');
+            if (afterName < 0 || line.size() <= afterName + 2 || (line.at(afterName + 2) != 'T' && line.at(afterName + 2) != 't'))
+                return false;
+        }
+        return true;
+    }
     QString skipReason() const { return skipReason_; }
     // The volume's top folder.
     QString path() const { return path_; }
@@ -103,6 +134,7 @@ private:
         if (!path_.isEmpty())
             umount2(QFile::encodeName(path_).constData(), MNT_DETACH);
         if (server_.state() != QProcess::NotRunning) {
+            answerAgain();  // a stopped server would not end
             server_.terminate();
             if (!server_.waitForFinished(5000)) {
                 server_.kill();

@@ -3,8 +3,10 @@
 // next start: that start's clean-up removes the empty placeholder and nothing of the user's, a rename
 // onto a noted placeholder takes its place, and one that the volume refuses to remove is said.
 #include "platform/claimnotes.h"
+#include "platform/diskids.h"
 #include "platform/folders.h"
 #include "platform/renames.h"
+#include "platform/volumes.h"
 
 #include "tests/common/folder_tree.h"
 #include "tests/common/refusing_volume.h"
@@ -21,6 +23,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <future>
+#include <optional>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -303,17 +306,6 @@ QString claimsFolder()
     return pl::stateFolder() + QStringLiteral("/claims");
 }
 
-// Whether the process is stopped (by SIGSTOP), from its state in /proc.
-bool stopped(pid_t pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype afterName = line.lastIndexOf(')');
-    return afterName >= 0 && line.size() > afterName + 2 && (line.at(afterName + 2) == 'T' || line.at(afterName + 2) == 't');
-}
-
 // Empties the claims folder for the next case; a link there goes, never what it leads to.
 void resetClaimsFolder()
 {
@@ -566,6 +558,77 @@ TEST(HostileStateFolder, NothingOfTheUsersIsTouchedAndNothingWaitsForGood)
     resetClaimsFolder();
 }
 
+// The serial of the mount path lies on (statx's STATX_MNT_ID_UNIQUE), where the system gives one.
+std::optional<quint64> mountSerialAt(const QString& path)
+{
+    struct statx st {};
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), 0, 0x4000U, &st) != 0 || !(st.stx_mask & 0x4000U))
+        return std::nullopt;
+    return quint64(st.stx_mnt_id);
+}
+
+// Two sticks of one label and no identifier, each mounted on a folder named after it ("STICK"), and notes
+// of two claims cut short on the first, one written before it was pulled and plugged in again: each
+// placeholder stands, and so does an empty file of the user's of the same name and time on the second (a
+// FAT stick keeps times to two seconds). A label does not tell the sticks apart: no note is acted on while
+// the other stick is mounted, and on the first only the note of the very mount it is on now.
+TEST(StickKnownByItsLabelAlone, ItsNotesAreActedOnOnlyOnTheMountTheyWereWrittenOn)
+{
+    QTemporaryDir scratch;
+    const QString first = scratch.filePath(QStringLiteral("first/STICK"));
+    const QString second = scratch.filePath(QStringLiteral("second/STICK"));
+    ASSERT_TRUE(writeFile(first + QStringLiteral("/a.txt"), "a"));
+    const struct timespec claimed[2] = {{1700000000, 0}, {1700000000, 0}};
+    for (const QString& item : QStringList{first + QStringLiteral("/b.txt"), first + QStringLiteral("/c.txt"), second + QStringLiteral("/b.txt")}) {
+        ASSERT_TRUE(writeFile(item, ""));
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(item).constData(), claimed, 0), 0);
+    }
+    // The stand-ins lie on one real mount: the serial of another mount is that one's plus one.
+    const std::optional<quint64> serial = mountSerialAt(first);
+    resetClaimsFolder();
+    const auto note = [&](const QString& name, std::optional<quint64> mountSerial) -> QByteArray {
+        struct stat placeholder {};
+        ::stat(QFile::encodeName(first + QLatin1Char('/') + name).constData(), &placeholder);
+        return claimNoteNaming(first + QLatin1Char('/') + name, false, first + QStringLiteral("/a.txt")) + "Volume="
+            + QFile::encodeName(first).toPercentEncoding("/") + "\nVolumeUUID=\nVolumeLabel=STICK\n"
+            + (mountSerial ? "VolumeMountSerial=" + QByteArray::number(*mountSerial) + '\n' : QByteArray()) + "Inode="
+            + QByteArray::number(quint64(placeholder.st_ino)) + "\nPlaceholderDevice=" + QByteArray::number(quint64(placeholder.st_dev))
+            + "\nModified=1700000000.0\nEnd\n";
+    };
+    ASSERT_TRUE(writeFile(claimsFolder() + QLatin1Char('/') + foreignNoteName(1), note(QStringLiteral("b.txt"), serial)));
+    ASSERT_TRUE(writeFile(claimsFolder() + QLatin1Char('/') + foreignNoteName(2),
+                          note(QStringLiteral("c.txt"), serial ? std::optional<quint64>(*serial + 1) : std::nullopt)));
+    // The sticks stand in as vfat volumes of the test's own mount table, the one mounted or the other.
+    pl::setVolumeIdentitiesForTesting({{QStringLiteral("/dev/sdx1"), {QString(), QStringLiteral("STICK")}},
+                                       {QStringLiteral("/dev/sdy1"), {QString(), QStringLiteral("STICK")}}});
+    const auto mounted = [](const QString& at, const char* source) {
+        pl::setMountInfoForTesting("1 0 8:1 / / rw - ext4 /dev/sda1 rw\n10 1 250:1 / " + QFile::encodeName(at)
+                                   + " rw - vfat " + source + " rw\n");
+    };
+    QStringList sticks{"first/", "first/STICK/", "first/STICK/a.txt=a", "first/STICK/b.txt=", "first/STICK/c.txt=",
+                       "second/", "second/STICK/", "second/STICK/b.txt="};
+    const QStringList bothNotes{foreignNoteName(1), foreignNoteName(2)};
+
+    mounted(second, "/dev/sdy1");
+    EXPECT_EQ(pl::removeClaimLeftovers(), 0);
+    EXPECT_EQ(folderTree(scratch.path()), treeLines(sticks)) << "something of the other stick went";
+    EXPECT_EQ(notes().join(' ').toStdString(), bothNotes.join(' ').toStdString()) << "the notes wait";
+
+    mounted(first, "/dev/sdx1");
+    if (serial) {
+        EXPECT_EQ(pl::removeClaimLeftovers(), 1);
+        sticks.removeOne(QStringLiteral("first/STICK/b.txt="));
+    } else {
+        EXPECT_EQ(pl::removeClaimLeftovers(), 0) << "no mount can be told from another here";
+    }
+    EXPECT_EQ(folderTree(scratch.path()), treeLines(sticks));
+    EXPECT_EQ(notes().join(' ').toStdString(), (serial ? QStringList{foreignNoteName(2)} : bothNotes).join(' ').toStdString());
+
+    pl::setMountInfoForTesting({});
+    pl::setVolumeIdentitiesForTesting({});
+    resetClaimsFolder();
+}
+
 // A volume whose server stops answering while a note of its own waits: the sweep comes back and judges
 // the other volume's note, a rename onto a taken name elsewhere answers at once, and the silent volume's
 // placeholder goes once it answers again.
@@ -587,8 +650,9 @@ TEST(SilentVolume, HoldsUpOnlyItsOwnNotes)
     QTemporaryDir home;
     ASSERT_TRUE(writeFile(home.filePath(QStringLiteral("a.txt")), "a"));
     ASSERT_TRUE(writeFile(home.filePath(QStringLiteral("taken.txt")), "taken"));
-    ASSERT_EQ(::kill(pid_t(silent.serverPid()), SIGSTOP), 0);
-    const auto answerAgain = [&] { ::kill(pid_t(silent.serverPid()), SIGCONT); };
+    // Each of the server's threads stopped before the sweep begins: one still running could answer it.
+    ASSERT_TRUE(silent.stopAnswering());
+    const auto answerAgain = [&] { silent.answerAgain(); };
 
     auto sweep = std::async(std::launch::async, [] { return pl::removeClaimLeftovers(); });
     const bool sweepCameBack = sweep.wait_for(std::chrono::milliseconds(pl::kClaimSweepWaitMs + 5000)) == std::future_status::ready;
@@ -602,19 +666,9 @@ TEST(SilentVolume, HoldsUpOnlyItsOwnNotes)
     EXPECT_TRUE(onOther.wait_for(std::chrono::seconds(5)) == std::future_status::ready) << "a rename on another volume waits";
     EXPECT_TRUE(atHome.wait_for(std::chrono::seconds(5)) == std::future_status::ready) << "a rename on the home disk waits";
     EXPECT_EQ(folderTree(other.backingPath()), treeLines({"a.txt=a", "taken.txt=taken"})) << "the other volume's placeholder goes";
-    if (!stopped(pid_t(silent.serverPid()))) {
-        answerAgain();
-        cameBack(sweep, std::chrono::seconds(10), answerAgain);
-        GTEST_SKIP() << "the silent volume's server was made to go on by something else: nothing to judge";
-    }
-    if (folderTree(silent.backingPath()) != treeLines({"a.txt=a", "b.txt=", "taken.txt=taken"})) {
-        // Seen now and then in full parallel runs only, the server stopped all along: both test volumes are
-        // mounted on folders of one name and no UUID, so a note may be found again on the other one.
-        answerAgain();
-        cameBack(sweep, std::chrono::seconds(10), answerAgain);
-        GTEST_SKIP() << "the silent volume's placeholder went while its server was stopped: its note was judged "
-                        "on another volume of the same name (a fault left open)";
-    }
+    EXPECT_TRUE(RefusingVolume::isWhollyStopped(pid_t(silent.serverPid()))) << "something else made the silent server go on";
+    EXPECT_EQ(folderTree(silent.backingPath()), treeLines({"a.txt=a", "b.txt=", "taken.txt=taken"}))
+        << "the silent volume's placeholder went while it did not answer";
 
     answerAgain();
     cameBack(sweep, std::chrono::seconds(10), answerAgain);

@@ -104,12 +104,12 @@ TEST(SorvaneFindJobsOnSticks, AJobOnAVolumeThatStopsAnsweringIsStoppedWithinTheB
     const find_cli::ActionPlan plan = find_cli::planActions(result, *rule, *line.options);
     ASSERT_EQ(plan.items.size(), 1);
 
-    ::kill(pid_t(stick.serverPid()), SIGSTOP);
+    ASSERT_TRUE(stick.stopAnswering());
     QElapsedTimer timer;
     timer.start();
     const find_cli::ActionOutcome outcome = find_cli::runActions(plan, result, *line.options);
     const qint64 elapsed = timer.elapsed();
-    ::kill(pid_t(stick.serverPid()), SIGCONT);
+    stick.answerAgain();
     EXPECT_TRUE(outcome.stopped);
     EXPECT_LT(elapsed, 15000);
     EXPECT_TRUE(outcome.doneLines.isEmpty());

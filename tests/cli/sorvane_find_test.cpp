@@ -454,9 +454,9 @@ TEST(SorvaneFindVolumes, AVolumeThatStopsAnsweringEndsWithinTheBound)
     writeFile(volume.filePath(QStringLiteral("b")), "copy\n");
     ASSERT_EQ(sorvaneFind({volume.path()}).status, 0);
 
-    ::kill(pid_t(volume.serverPid()), SIGSTOP);
+    ASSERT_TRUE(volume.stopAnswering());
     const FindRun run = sorvaneFind({QStringLiteral("--timeout"), QStringLiteral("2"), QStringLiteral("--trash"), volume.path()});
-    ::kill(pid_t(volume.serverPid()), SIGCONT);
+    volume.answerAgain();
     EXPECT_EQ(run.status, 2);
     EXPECT_TRUE(run.err.contains(QStringLiteral("did not answer within 2 seconds"))) << run.err.toStdString();
     EXPECT_LT(run.elapsedMs, 15000);

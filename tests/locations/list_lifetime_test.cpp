@@ -82,7 +82,7 @@ TEST(LocationListClosed, WhileALookWaitsOnASlowVolumeTheVolumeWatcherEndsOnTheWi
     const QtWarnings warnings;
 
     // The volume stops answering: the list's look at its folder (and at its space) waits.
-    ASSERT_EQ(::kill(pid_t(volume.serverPid()), SIGSTOP), 0);
+    ASSERT_TRUE(volume.stopAnswering());
     QPointer<LocationVolumeProvider> provider;
     std::atomic<int> endedOnWindowsThread{-1};
     {

@@ -273,7 +273,7 @@ TEST(SearchWindowRoad, StopOrEscapeOnTheSheetEndsItAtOnceAndTheWindowSaysSo)
     // The volume stops answering; it goes on by itself at the latest after a while, should the test fail.
     const pid_t server = pid_t(volume.serverPid());
     ASSERT_GT(server, 0);
-    ASSERT_EQ(::kill(server, SIGSTOP), 0);
+    ASSERT_TRUE(volume.stopAnswering());
     struct GoOn {
         pid_t server;
         std::mutex lock;
@@ -304,7 +304,7 @@ TEST(SearchWindowRoad, StopOrEscapeOnTheSheetEndsItAtOnceAndTheWindowSaysSo)
         searched = volume.filePath(QLatin1String(round));
         ASSERT_TRUE(waitUntil([&] { return button->isEnabled(); }, 10000));
         if (!byEscape)
-            ASSERT_EQ(::kill(server, SIGSTOP), 0);
+            ASSERT_TRUE(volume.stopAnswering());
         QTest::mouseClick(button, Qt::LeftButton);
         ASSERT_TRUE(road.isSearching());
         QDialog* sheet = search->window()->findChild<QDialog*>(QStringLiteral("SearchProgress"));

@@ -39,6 +39,21 @@ QImage scene(uint32_t seed, int width, int height)
     return picture;
 }
 
+QImage shot(uint32_t seed, QPoint subject, QPoint pan, int width, int height)
+{
+    const int marginX = width / 20, marginY = height / 20;
+    QImage view = scene(seed, width + 2 * marginX, height + 2 * marginY);
+    {
+        QPainter painter(&view);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromHsv(int(seed * 47 % 360), 220, 240));
+        const int radius = width / 8;
+        painter.drawEllipse(QPoint(subject.x() + marginX, subject.y() + marginY), radius, radius);
+    }
+    return view.copy(marginX + pan.x(), marginY + pan.y(), width, height);
+}
+
 namespace {
 
 bool setOrientation(const QString& path, int orientation)

@@ -3,14 +3,16 @@
 
   bench/look_alike.py make  --scenes 300 --out /var/tmp/look-alike/q     # the tree of copies and near-scenes
   bench/look_alike.py score --tree /var/tmp/look-alike/q [--markdown]      # recall and precision per tolerance
-  bench/look_alike.py make  --scenes 200 --plain --out /var/tmp/look-alike/2000   # 2,000 pictures for speed
-  bench/look_alike.py time  --tree /var/tmp/look-alike/2000 [--runs 3]
+  bench/look_alike.py make  --scenes 200 --plain --size 320x240 --out /var/tmp/look-alike/2000   # for speed
+  bench/look_alike.py make  --scenes 2000 --plain --size 320x240 --out /var/tmp/look-alike/20000
+  bench/look_alike.py time  --trees /var/tmp/look-alike/2000 /var/tmp/look-alike/20000 [--runs 3]
 
 Every picture is drawn here with ImageMagick (plasma noise, blurred, with shapes on top from a seed):
 nothing is downloaded. Each scene has its original and its copies: resized to 50 % and 25 %, recompressed
 at quality 60, converted to PNG and WebP, rotated 90°, mirrored, cropped by 3 %, and an upright copy whose
 pixels are stored turned with the EXIF orientation that shows them upright. Beside them come distinct
-pictures of the same scene (a shot a second later: a shape moved and the light changed; another crop of
+pictures of the same view (a shot a second later: the subject moved by a tenth to a fifth of the width,
+the camera moved by up to 4 % each way, the light changed and the sensor's noise its own; another crop of
 the view: a fifth of it cut away), which must not be found at the default tolerance. A pair is true when
 both pictures are copies of one scene's original. With --plain a scene has its original and nine copies,
 no near-scenes (the speed tree).
@@ -211,9 +213,11 @@ def true_pairs(tree):
     return pairs_of_groups(by_label.values())
 
 
-def sorvane_groups(tree, tolerance):
+def sorvane_groups(tree, tolerance, cache=False):
+    # Without the cache every picture is decoded, as on a first search.
     started = time.monotonic()
-    done = subprocess.run([FIND, "--quiet", "--look-alike=" + tolerance, tree], capture_output=True, text=True)
+    done = subprocess.run([FIND, "--quiet", "--look-alike=" + tolerance] + ([] if cache else ["--no-cache"]) + [tree],
+                          capture_output=True, text=True)
     elapsed = time.monotonic() - started
     if done.returncode not in (0, 1):
         sys.exit("sorvane-find failed: " + done.stderr)
@@ -284,17 +288,27 @@ def score(args):
 
 
 def timing(args):
-    tree = os.path.realpath(args.tree)
-    count = len(pictures(tree))
-    print("%d pictures; best of %d runs, warm\n" % (count, args.runs))
-    print("| tool | time |")
-    print("|---|---:|")
-    best = min(sorvane_groups(tree, "close")[1] for _ in range(args.runs))
-    print("| sorvane-find --look-alike | %.2f s |" % best)
+    """Each tree in turn in one run: sorvane-find without the cache, then (warmed once) with it; then
+    findimagedupes on the first tree."""
+    print("| pictures | tool | time |")
+    print("|---:|---|---:|")
+    times = []
+    for tree in args.trees:
+        tree = os.path.realpath(tree)
+        count = len(pictures(tree))
+        best = min(sorvane_groups(tree, "close")[1] for _ in range(args.runs))
+        times.append((count, best))
+        print("| %d | sorvane-find --look-alike | %.2f s |" % (count, best))
+        sorvane_groups(tree, "close", cache=True)
+        cached = min(sorvane_groups(tree, "close", cache=True)[1] for _ in range(args.runs))
+        print("| %d | sorvane-find --look-alike, fingerprints kept from the search before | %.2f s |" % (count, cached))
     if not args.no_findimagedupes:
+        tree = os.path.realpath(args.trees[0])
         best_fid = min(findimagedupes_groups(tree, "90%")[1] for _ in range(args.runs))
-        print("| findimagedupes -t 90%% | %.2f s |" % best_fid)
-        print("\nsorvane-find takes %.2f of findimagedupes's time" % (best / best_fid))
+        print("| %d | findimagedupes -t 90%% | %.2f s |" % (len(pictures(tree)), best_fid))
+        print("\nsorvane-find takes %.3f of findimagedupes's time on %d pictures" % (times[0][1] / best_fid, times[0][0]))
+    for count, elapsed in times[1:]:
+        print("%d pictures take %.2f times as long as %d" % (count, elapsed / times[0][1], times[0][0]))
 
 
 def main():
@@ -311,7 +325,7 @@ def main():
     s.add_argument("--tree", required=True)
     s.add_argument("--fid-thresholds", default="90%,95%")
     t = sub.add_parser("time")
-    t.add_argument("--tree", required=True)
+    t.add_argument("--trees", nargs="+", required=True, help="the first is also given to findimagedupes")
     t.add_argument("--runs", type=int, default=3)
     t.add_argument("--no-findimagedupes", action="store_true")
     args = parser.parse_args()

@@ -77,7 +77,6 @@ private:
     std::vector<uint32_t> places_;
 };
 
-
 // A leader within the hashes' reach of a picture, with how near and in which turn of the picture.
 struct Candidate {
     int distance = 0;
@@ -128,10 +127,11 @@ std::vector<std::vector<uint32_t>> groupLookAlikes(const std::vector<DihedralHas
                 });
             }
         }
-        // A leader met in several bands or turns is tried once, in its nearest turn; the nearest first.
+        // A leader met in several bands is tried once in each turn that met it (a picture that is nearly
+        // symmetric meets it in more than one); the nearest first.
         std::sort(candidates.begin(), candidates.end());
         candidates.erase(std::unique(candidates.begin(), candidates.end(),
-                                     [](const Candidate& a, const Candidate& b) { return a.leader == b.leader; }),
+                                     [](const Candidate& a, const Candidate& b) { return a.leader == b.leader && a.turn == b.turn; }),
                          candidates.end());
         std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
             return std::tie(a.distance, a.fineDistance, a.leader) < std::tie(b.distance, b.fineDistance, b.leader);

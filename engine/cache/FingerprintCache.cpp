@@ -1,13 +1,12 @@
 #include "engine/cache/FingerprintCache.h"
 
 #include "engine/cache/ContentStore.h"
+#include "engine/cache/SqliteStatement.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <sqlite3.h>
 
 namespace content_cache {
 namespace {
@@ -25,18 +24,7 @@ const char kSchema[] = "CREATE TABLE IF NOT EXISTS fingerprints("
                        " key BLOB PRIMARY KEY, used INTEGER NOT NULL, seal INTEGER NOT NULL, value BLOB NOT NULL);"
                        "CREATE INDEX IF NOT EXISTS fingerprints_used ON fingerprints(used);";
 
-class Statement {
-public:
-    Statement(sqlite3* db, const char* text) { sqlite3_prepare_v2(db, text, -1, &statement_, nullptr); }
-    ~Statement() { sqlite3_finalize(statement_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    sqlite3_stmt* get() const { return statement_; }
-    explicit operator bool() const { return statement_ != nullptr; }
-
-private:
-    sqlite3_stmt* statement_ = nullptr;
-};
+using Statement = SqliteStatement;
 
 bool run(sqlite3* db, const char* text)
 {
@@ -92,6 +80,7 @@ FingerprintCache::FingerprintCache(const Settings& settings) : settings_(setting
 
 FingerprintCache::~FingerprintCache()
 {
+    select_.reset();
     sqlite3_close(db_);
 }
 
@@ -103,6 +92,7 @@ QString FingerprintCache::storePathFor(const Settings& settings)
 
 void FingerprintCache::giveUp()
 {
+    select_.reset();
     sqlite3_close(db_);
     db_ = nullptr;
     learned_.clear();
@@ -133,20 +123,26 @@ bool FingerprintCache::find(const SearchItemInfo& item, lookalike::PictureFinger
     const QByteArray key = keys_.keyFor(item);
     if (key.isEmpty() || !openStore())
         return false;
-    Statement select(db_, "SELECT value, seal, used FROM fingerprints WHERE key = ?");
+    if (!select_)
+        select_ = std::make_unique<SqliteStatement>(db_, "SELECT value, seal, used FROM fingerprints WHERE key = ?");
+    sqlite3_stmt* select = select_->get();
     if (!select)
         return false;
-    sqlite3_bind_blob(select.get(), 1, key.constData(), int(key.size()), SQLITE_STATIC);
-    if (sqlite3_step(select.get()) != SQLITE_ROW)
+    sqlite3_reset(select);
+    sqlite3_bind_blob(select, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(select) != SQLITE_ROW)
         return false;
-    const QByteArray value(static_cast<const char*>(sqlite3_column_blob(select.get(), 0)), sqlite3_column_bytes(select.get(), 0));
-    if (value.size() != lookalike::protocol::kAnswerBytes || sqlite3_column_int64(select.get(), 1) != ContentStore::sealOf(key, value))
+    const QByteArray value(static_cast<const char*>(sqlite3_column_blob(select, 0)), sqlite3_column_bytes(select, 0));
+    const int64_t seal = sqlite3_column_int64(select, 1);
+    const int64_t used = sqlite3_column_int64(select, 2);
+    sqlite3_reset(select);
+    if (value.size() != lookalike::protocol::kAnswerBytes || seal != ContentStore::sealOf(key, value))
         return false;
     const lookalike::PictureFingerprint known = lookalike::protocol::readAnswer(value.constData());
     if (!isKept(known))
         return false;
     *fingerprint = known;
-    if (QDateTime::currentMSecsSinceEpoch() - sqlite3_column_int64(select.get(), 2) >= kRefreshMilliseconds)
+    if (QDateTime::currentMSecsSinceEpoch() - used >= kRefreshMilliseconds)
         used_.push_back(key);
     return true;
 }

@@ -13,6 +13,8 @@ struct sqlite3;
 
 namespace content_cache {
 
+class SqliteStatement;
+
 // What the look-alike searches made of pictures, kept for the searches after them under the content
 // cache's keys of the files (so that any write since makes the picture another one) in a store of its own
 // beside the sums', with the same settings. A fingerprint whose decoder only ran out of time is not kept:
@@ -45,6 +47,7 @@ private:
     Settings settings_;
     ContentCache keys_;
     sqlite3* db_ = nullptr;
+    std::unique_ptr<SqliteStatement> select_;  // the look-up, prepared at the first
     bool tried_ = false;
     std::vector<std::pair<QByteArray, QByteArray>> learned_;  // key, value
     std::vector<QByteArray> used_;                            // keys found that were not marked used lately

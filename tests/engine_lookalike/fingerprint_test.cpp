@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTransform>
 
 #include <algorithm>
 
@@ -259,4 +260,38 @@ TEST(PictureFingerprints, ReadHeifPictures)
     EXPECT_LE(hammingDistance(f[0].hashes[0], f[1].hashes[0]), hashRadius(Tolerance::exactLook));
     EXPECT_LE(misfit(f[1].thumbnail, f[0].thumbnail, 0), misfitLimit(Tolerance::exactLook));
     EXPECT_EQ(f[2].outcome, Outcome::damaged);
+}
+
+// A camera's RAW file is known by the preview it holds, shown as the camera was held, at the size of the
+// sensor's picture; one whose preview is damaged is left out as damaged.
+TEST(PictureFingerprints, ReadCameraRawPreviews)
+{
+    const QString folder = testing_support::makeScratchFolder(QStringLiteral("raw"));
+    const QImage picture = lookalike_fixtures::scene(33, 240, 180);
+    const QString jpeg = folder + QStringLiteral("/original.jpg");
+    const QString upright = folder + QStringLiteral("/upright.dng");
+    const QString held = folder + QStringLiteral("/held-upright.dng");
+    const QString damaged = folder + QStringLiteral("/damaged.nef");
+    ASSERT_TRUE(picture.save(jpeg, "JPEG", 90));
+    ASSERT_TRUE(lookalike_fixtures::writeDng(picture, 1, upright));
+    // Stored turned a quarter left, with the orientation that shows it upright.
+    ASSERT_TRUE(lookalike_fixtures::writeDng(picture.transformed(QTransform().rotate(-90)), 6, held));
+    {
+        QFile whole(upright);
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        QByteArray bytes = whole.readAll();
+        bytes.replace(bytes.indexOf("\xff\xd8\xff"), 600, QByteArray(600, '\x5a'));
+        ASSERT_TRUE(testing_support::writeFile(damaged, bytes));
+    }
+    const auto f = fingerprintPictures({native(jpeg), native(upright), native(held), native(damaged)});
+    ASSERT_EQ(f[1].outcome, Outcome::fingerprinted);
+    EXPECT_EQ(f[1].format, QByteArray("raw"));
+    EXPECT_EQ(f[1].pixelSize, QSize(64, 48));
+    ASSERT_EQ(f[2].outcome, Outcome::fingerprinted);
+    EXPECT_EQ(f[2].pixelSize, QSize(48, 64));
+    for (int i : {1, 2}) {
+        EXPECT_LE(hammingDistance(f[0].hashes[0], f[i].hashes[0]), hashRadius(Tolerance::exactLook)) << i;
+        EXPECT_LE(misfit(f[i].thumbnail, f[0].thumbnail, 0), misfitLimit(Tolerance::exactLook)) << i;
+    }
+    EXPECT_EQ(f[3].outcome, Outcome::damaged);
 }

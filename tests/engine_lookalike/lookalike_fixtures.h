@@ -18,6 +18,10 @@ QImage shot(uint32_t seed, QPoint subject, QPoint pan = {}, int width = 480, int
 
 enum class Copy { resized50, quality60, png, webp, rotated90, mirrored, cropped3, tinted, exifTurned };
 
+// Writes a small DNG at `path`: a 64 × 48 sensor picture (all black) and `preview` as its embedded JPEG,
+// with the TIFF orientation given; false on failure.
+bool writeDng(const QImage& preview, int orientation, const QString& path);
+
 // Writes the copy of `picture` at `path`; false on failure. An EXIF-turned copy holds the pixels turned
 // a quarter left and the orientation that shows them upright.
 bool writeCopy(const QImage& picture, Copy copy, const QString& path);

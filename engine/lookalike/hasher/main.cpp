@@ -3,6 +3,7 @@
 // and starts another one when it is killed or dies; it limits its own memory before it reads a byte, and
 // ends with its parent.
 #include "HeifPicture.h"
+#include "RawPicture.h"
 #include "engine/lookalike/PictureFingerprint.h"
 
 #include <QFile>
@@ -91,6 +92,18 @@ PictureFingerprint heifFingerprintOf(QFile& file)
     return fingerprinted(f, decoded);
 }
 
+// A camera's RAW file by its preview; an outcome of unreadable when libraw does not know it.
+PictureFingerprint rawFingerprintOf(QFile& file)
+{
+    PictureFingerprint f;
+    const raw_picture::Picture picture = raw_picture::read(file.readAll(), kDecodedSide);
+    if (!picture.opened)
+        return f;
+    f.format = "raw";
+    f.pixelSize = picture.shownSize;
+    return fingerprinted(f, picture.preview);
+}
+
 PictureFingerprint fingerprintOf(const QByteArray& path)
 {
     PictureFingerprint f;
@@ -112,6 +125,11 @@ PictureFingerprint fingerprintOf(const QByteArray& path)
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return f;
+    }
+    if (raw_picture::isRawName(path)) {
+        PictureFingerprint raw = rawFingerprintOf(file);
+        if (raw.outcome != Outcome::unreadable || !file.seek(0))
+            return raw;
     }
     QImageReader reader(&file);
     reader.setAutoTransform(true);

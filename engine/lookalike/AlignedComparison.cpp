@@ -128,6 +128,73 @@ Cells standardised(const Thumbnail& thumbnail)
     return cells;
 }
 
+// The two thumbnails, each standardised, and each way round: way 0 lays b (the smaller view) on a, way 1
+// a on b.
+struct Pair {
+    Pair(const Thumbnail& a, const Thumbnail& b) : a(a), b(b), wholeA(standardised(a)), wholeB(standardised(b)) {}
+    const Cells& small(int way) const { return way == 0 ? wholeB : wholeA; }
+    const Thumbnail& large(int way) const { return way == 0 ? a : b; }
+    const Thumbnail& a;
+    const Thumbnail& b;
+    Cells wholeA, wholeB;
+};
+
+struct Fit {
+    float misfit = std::numeric_limits<float>::max();
+    int way = 0;
+    Placement across, down;
+};
+
+// The best of a coarse grid of crops, each way round; the first at most `enough` if one is.
+Fit coarseFit(const Pair& pair, int cropPercent, float enough)
+{
+    const std::vector<Placement> placements = placementsFor(cropPercent);
+    std::vector<Taps> taps;
+    for (const Placement& p : placements)
+        taps.push_back(tapsOf(p));
+    Fit best;
+    for (int way = 0; way < 2; ++way)
+        for (size_t across = 0; across < taps.size(); ++across)
+            for (size_t down = 0; down < taps.size(); ++down) {
+                if (way == 1 && across == 0 && down == 0)
+                    continue;  // the whole of each on the whole of the other: tried already
+                const float m = misfitPlaced(pair.small(way), pair.large(way), taps[across], taps[down]);
+                if (m < best.misfit)
+                    best = {m, way, placements[across], placements[down]};
+                if (best.misfit <= enough)
+                    return best;
+            }
+    return best;
+}
+
+// Moves the fit's scale and offset by ever finer steps, one side at a time, while that lowers its misfit.
+void refine(const Pair& pair, int cropPercent, float enough, Fit* best)
+{
+    const float largest = float(cropPercent) / 100;
+    const auto moved = [&](Placement p, float scaleStep, float offsetStep) {
+        p.scale = std::clamp(p.scale + scaleStep, 1 - largest, 1.0f);
+        p.offset = std::clamp(p.offset + offsetStep, 0.0f, 1 - p.scale);
+        return p;
+    };
+    for (const float step : {0.01f, 0.005f, 0.0025f})
+        for (int side = 0; side < 2; ++side) {
+            const Fit start = *best;
+            for (int ds = -1; ds <= 1; ++ds)
+                for (int dofs = -1; dofs <= 1; ++dofs) {
+                    if (!ds && !dofs)
+                        continue;
+                    Fit tried = start;
+                    Placement& placement = side == 0 ? tried.across : tried.down;
+                    placement = moved(placement, float(ds) * step, float(dofs) * step);
+                    tried.misfit = misfitPlaced(pair.small(tried.way), pair.large(tried.way), tapsOf(tried.across), tapsOf(tried.down));
+                    if (tried.misfit < best->misfit)
+                        *best = tried;
+                    if (best->misfit <= enough)
+                        return;
+                }
+        }
+}
+
 }  // namespace
 
 Thumbnail thumbnailOf(const Luminance& luminance)
@@ -166,59 +233,10 @@ Thumbnail turnedThumbnail(const Thumbnail& thumbnail, int turn)
 
 float misfit(const Thumbnail& a, const Thumbnail& b, int cropPercent, float enough)
 {
-    const Cells wholeA = standardised(a);
-    const Cells wholeB = standardised(b);
-    const std::vector<Placement> placements = placementsFor(cropPercent);
-    std::vector<Taps> taps;
-    for (const Placement& p : placements)
-        taps.push_back(tapsOf(p));
-    struct Fit {
-        float misfit = std::numeric_limits<float>::max();
-        int way = 0;
-        Placement across, down;
-    } best;
-    // Each way round: b a crop of a, then a a crop of b; first on a coarse grid of crops.
-    const auto smallOf = [&](int way) -> const Cells& { return way == 0 ? wholeB : wholeA; };
-    const auto largeOf = [&](int way) -> const Thumbnail& { return way == 0 ? a : b; };
-    for (int way = 0; way < 2; ++way) {
-        for (size_t across = 0; across < taps.size(); ++across)
-            for (size_t down = 0; down < taps.size(); ++down) {
-                if (way == 1 && across == 0 && down == 0)
-                    continue;
-                const float m = misfitPlaced(smallOf(way), largeOf(way), taps[across], taps[down]);
-                if (m < best.misfit)
-                    best = {m, way, placements[across], placements[down]};
-                if (best.misfit <= enough)
-                    return best.misfit;
-            }
-    }
-    if (cropPercent == 0)
-        return best.misfit;
-    // Then finer around the best, one side at a time.
-    const float largest = float(cropPercent) / 100;
-    const auto within = [&](Placement p, float scaleStep, float offsetStep) {
-        p.scale = std::clamp(p.scale + scaleStep, 1 - largest, 1.0f);
-        p.offset = std::clamp(p.offset + offsetStep, 0.0f, 1 - p.scale);
-        return p;
-    };
-    for (const float step : {0.01f, 0.005f, 0.0025f}) {
-        for (int side = 0; side < 2; ++side) {
-            const Fit start = best;
-            for (int ds = -1; ds <= 1; ++ds)
-                for (int dofs = -1; dofs <= 1; ++dofs) {
-                    if (!ds && !dofs)
-                        continue;
-                    Fit tried = start;
-                    Placement& moved = side == 0 ? tried.across : tried.down;
-                    moved = within(moved, float(ds) * step, float(dofs) * step);
-                    tried.misfit = misfitPlaced(smallOf(tried.way), largeOf(tried.way), tapsOf(tried.across), tapsOf(tried.down));
-                    if (tried.misfit < best.misfit)
-                        best = tried;
-                    if (best.misfit <= enough)
-                        return best.misfit;
-                }
-        }
-    }
+    const Pair pair(a, b);
+    Fit best = coarseFit(pair, cropPercent, enough);
+    if (best.misfit > enough && cropPercent > 0)
+        refine(pair, cropPercent, enough, &best);
     return best.misfit;
 }
 

@@ -58,12 +58,12 @@ sqlite3* openAndSetUp(const QString& path)
     return nullptr;
 }
 
-// Only what the same bytes would give again is kept.
+// Only what the same bytes would give again is kept: not a picture that ran out of time, nor one that
+// could not be decoded (a later reader may decode it).
 bool isKept(const lookalike::PictureFingerprint& fingerprint)
 {
     using lookalike::Outcome;
-    return fingerprint.outcome == Outcome::fingerprinted || fingerprint.outcome == Outcome::damaged
-           || fingerprint.outcome == Outcome::tooLarge;
+    return fingerprint.outcome == Outcome::fingerprinted || fingerprint.outcome == Outcome::tooLarge;
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ class SqliteStatement;
 
 // What the look-alike searches made of pictures, kept for the searches after them under the content
 // cache's keys of the files (so that any write since makes the picture another one) in a store of its own
-// beside the sums', with the same settings. A fingerprint whose decoder only ran out of time is not kept:
+// beside the sums', with the same settings. A picture whose decoder ran out of time or failed is not kept:
 // the next search tries again. Used on one thread; the store is read at the first question and written by
 // save().
 class FingerprintCache {

@@ -115,9 +115,13 @@ TEST(FingerprintCache, ASecondSearchDecodesOnlyWhatChanged)
     EXPECT_EQ(first[0].outcome, Outcome::fingerprinted);
     EXPECT_EQ(first[3].outcome, Outcome::damaged);
 
-    // Nothing changed: nothing is decoded, and every fingerprint is what it was.
+    // Nothing changed: nothing is decoded but the damaged picture, which a later reader might read, and
+    // every fingerprint is what it was.
     const auto second = search(tree, settings, hasher);
-    EXPECT_TRUE(hasher.takeRequests().isEmpty());
+    asked = hasher.takeRequests();
+    EXPECT_TRUE(asked.contains(QFile::encodeName(tree.paths[3])));
+    for (int i : {0, 1, 2})
+        EXPECT_FALSE(asked.contains(QFile::encodeName(tree.paths[i]))) << i;
     for (size_t i = 0; i < first.size(); ++i)
         EXPECT_TRUE(same(second[i], first[i])) << i;
 
@@ -127,7 +131,7 @@ TEST(FingerprintCache, ASecondSearchDecodesOnlyWhatChanged)
     const auto third = search(tree, settings, hasher);
     asked = hasher.takeRequests();
     EXPECT_TRUE(asked.contains(QFile::encodeName(tree.paths[1])));
-    for (int i : {0, 2, 3})
+    for (int i : {0, 2})
         EXPECT_FALSE(asked.contains(QFile::encodeName(tree.paths[i]))) << i;
     EXPECT_NE(third[1].hashes, first[1].hashes);
     EXPECT_TRUE(same(third[0], first[0]));

@@ -1,5 +1,7 @@
 #include "engine/cache/ContentCache.h"
 
+#include "engine/cache/FingerprintCache.h"
+
 #include "engine/compare/QVCrc32.h"
 #include "engine/records/SearchItemInfo.h"
 #include "platform/diskids.h"
@@ -102,7 +104,9 @@ void setTroubleReporter(std::function<void(const QString& message)> reporter)
 
 bool clearStore(QString* error)
 {
-    return ContentStore::clear(storePathOf(currentSettings()), error);
+    const Settings settings = currentSettings();
+    return ContentStore::clear(storePathOf(settings), error)
+           && FingerprintCache::clear(FingerprintCache::storePathFor(settings), error);
 }
 
 std::unique_ptr<ContentCache> ContentCache::forSearch()
@@ -187,6 +191,11 @@ QByteArray ContentCache::keyOf(const SearchItemInfo& item)
     putNumber(&key, item.dateMod);
     putNumber(&key, uint64_t(item.changeTime));
     return key;
+}
+
+QByteArray ContentCache::keyFor(const SearchItemInfo& item)
+{
+    return isKept(item) ? keyOf(item) : QByteArray();
 }
 
 const KnownSums* ContentCache::lookUp(const SearchItemInfo& item)

@@ -28,7 +28,8 @@ Settings currentSettings();
 QString defaultStorePath();
 // Where a store that cannot be used is told of, once in the process (the system log when none is set).
 void setTroubleReporter(std::function<void(const QString& message)> reporter);
-// Empties the store of the current settings; false with *error when it cannot be done now.
+// Empties the store of the current settings, and the pictures' fingerprints beside it; false with *error
+// when it cannot be done now.
 bool clearStore(QString* error);
 
 // What one content search knows of files from the searches before it, and what it learns for those
@@ -55,6 +56,8 @@ public:
     void learn(const SearchItemInfo& item, const uint32_t* crcs);
     // Writes what was learned to the store.
     void save();
+    // What the item is known by in the store; empty when it is not kept.
+    QByteArray keyFor(const SearchItemInfo& item);
 
 private:
     struct Volume {

@@ -3,6 +3,7 @@
 #include <absl/container/flat_hash_map.h>
 
 #include <algorithm>
+#include <tuple>
 
 namespace lookalike {
 namespace {
@@ -76,11 +77,29 @@ private:
     std::vector<uint32_t> places_;
 };
 
+// A leader within the hashes' reach of a picture, with how near and in which turn of the picture.
+struct Candidate {
+    int distance = 0;
+    int fineDistance = 0;
+    uint32_t leader = 0;
+    uint8_t turn = 0;
+    bool operator<(const Candidate& o) const
+    {
+        return std::tie(leader, distance, fineDistance, turn) < std::tie(o.leader, o.distance, o.fineDistance, o.turn);
+    }
+};
+
+bool alignedMatch(const Thumbnail& picture, uint8_t turn, const Thumbnail& leader, Tolerance tolerance)
+{
+    const float limit = misfitLimit(tolerance);
+    return misfit(turnedThumbnail(picture, turn), leader, cropPercent(tolerance), limit) <= limit;
+}
 
 }  // namespace
 
 std::vector<std::vector<uint32_t>> groupLookAlikes(const std::vector<DihedralHashes>& hashes, Tolerance tolerance,
-                                                   const std::vector<DihedralFineHashes>* fine)
+                                                   const std::vector<DihedralFineHashes>* fine,
+                                                   const std::vector<Thumbnail>* thumbnails)
 {
     const int radius = hashRadius(tolerance);
     const int fineLimit = fineRadius(tolerance);
@@ -89,9 +108,9 @@ std::vector<std::vector<uint32_t>> groupLookAlikes(const std::vector<DihedralHas
         indexes.emplace_back(hashes, band);
     constexpr uint32_t kNone = UINT32_MAX;
     std::vector<uint32_t> leaderOf(hashes.size(), kNone);
+    std::vector<Candidate> candidates;
     for (uint32_t i = 0; i < hashes.size(); ++i) {
-        uint32_t best = kNone;
-        int bestDistance = radius + 1;
+        candidates.clear();
         for (size_t turn = 0; turn < 8; ++turn) {
             const uint64_t turned = hashes[i][turn];
             for (const BandIndex& index : indexes) {
@@ -99,13 +118,29 @@ std::vector<std::vector<uint32_t>> groupLookAlikes(const std::vector<DihedralHas
                     if (j >= i || leaderOf[j] != j)
                         return;
                     const int distance = hammingDistance(turned, hashes[j][0]);
-                    if (distance > radius || (distance == bestDistance && j > best) || distance > bestDistance)
+                    if (distance > radius)
                         return;
-                    if (fine && hammingDistance((*fine)[i][turn], (*fine)[j][0]) > fineLimit)
+                    const int fineDistance = fine ? hammingDistance((*fine)[i][turn], (*fine)[j][0]) : 0;
+                    if (fineDistance > fineLimit)
                         return;
-                    best = j;
-                    bestDistance = distance;
+                    candidates.push_back({distance, fineDistance, j, uint8_t(turn)});
                 });
+            }
+        }
+        // A leader met in several bands is tried once in each turn that met it (a picture that is nearly
+        // symmetric meets it in more than one); the nearest first.
+        std::sort(candidates.begin(), candidates.end());
+        candidates.erase(std::unique(candidates.begin(), candidates.end(),
+                                     [](const Candidate& a, const Candidate& b) { return a.leader == b.leader && a.turn == b.turn; }),
+                         candidates.end());
+        std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+            return std::tie(a.distance, a.fineDistance, a.leader) < std::tie(b.distance, b.fineDistance, b.leader);
+        });
+        uint32_t best = kNone;
+        for (const Candidate& k : candidates) {
+            if (!thumbnails || alignedMatch((*thumbnails)[i], k.turn, (*thumbnails)[k.leader], tolerance)) {
+                best = k.leader;
+                break;
             }
         }
         leaderOf[i] = best == kNone ? i : best;

@@ -16,10 +16,30 @@ int fineRadius(Tolerance tolerance)
 {
     switch (tolerance) {
     case Tolerance::exactLook: return 10;
-    case Tolerance::close: return 40;
+    case Tolerance::close: return 48;
     case Tolerance::loose: return 64;
     }
-    return 40;
+    return 48;
+}
+
+int cropPercent(Tolerance tolerance)
+{
+    switch (tolerance) {
+    case Tolerance::exactLook: return 0;
+    case Tolerance::close: return 5;
+    case Tolerance::loose: return 10;
+    }
+    return 5;
+}
+
+float misfitLimit(Tolerance tolerance)
+{
+    switch (tolerance) {
+    case Tolerance::exactLook: return 0.05f;
+    case Tolerance::close: return 0.12f;
+    case Tolerance::loose: return 0.2f;
+    }
+    return 0.12f;
 }
 
 Tolerance toleranceFromCode(int code)

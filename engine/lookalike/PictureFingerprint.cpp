@@ -43,6 +43,7 @@ QByteArray answer(const PictureFingerprint& f)
             qToLittleEndian<quint64>(word, at);
             at += 8;
         }
+    std::memcpy(at, f.thumbnail.data(), f.thumbnail.size());
     return bytes;
 }
 
@@ -63,6 +64,7 @@ PictureFingerprint readAnswer(const char* at)
             word = qFromLittleEndian<quint64>(at);
             at += 8;
         }
+    std::memcpy(f.thumbnail.data(), at, f.thumbnail.size());
     return f;
 }
 

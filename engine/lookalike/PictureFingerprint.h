@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/lookalike/AlignedComparison.h"
 #include "engine/lookalike/PerceptualHash.h"
 
 #include <QByteArray>
@@ -23,6 +24,7 @@ struct PictureFingerprint {
     QByteArray format;  // the reader's name: "jpeg", "png", "webp"...
     DihedralHashes hashes{};
     DihedralFineHashes fine{};
+    Thumbnail thumbnail{};
 };
 
 // The bounds a picture is decoded under.
@@ -38,7 +40,7 @@ QByteArray request(const QByteArray& path);
 // Takes one whole request off the front of `buffer`; false while it is not all there.
 bool takeRequest(QByteArray* buffer, QByteArray* path);
 QByteArray answer(const PictureFingerprint& fingerprint);
-inline constexpr int kAnswerBytes = 1 + 4 + 4 + 8 + 8 * 8 + 8 * 4 * 8;
+inline constexpr int kAnswerBytes = 1 + 4 + 4 + 8 + 8 * 8 + 8 * 4 * 8 + kThumbnailSide * kThumbnailSide;
 PictureFingerprint readAnswer(const char* bytes);
 }  // namespace protocol
 

@@ -3,7 +3,7 @@
 #include "engine/search/QVSVSearchController.h"
 
 #include "engine/compare/DuplicateTree.h"
-#include "engine/lookalike/FingerprintPool.h"
+#include "engine/lookalike/CachedFingerprints.h"
 #include "engine/lookalike/LookAlikeGrouping.h"
 
 #include <absl/container/flat_hash_map.h>
@@ -30,12 +30,14 @@ void QVSVSearchController::groupLookAlikes()
         return;
     }
     setMainInfoName(kComparingPicturesKey);
-    std::vector<QByteArray> paths;
-    paths.reserve(nodes.size());
+    std::vector<SearchItemInfo*> items;
+    items.reserve(nodes.size());
     for (TreeToCheck* node : nodes)
-        paths.push_back(node->info.ref.nativePath.toByteArray());
-    const std::vector<lookalike::PictureFingerprint> fingerprints =
-        lookalike::fingerprintPictures(paths, {}, [this] { return searchIsStopped(); });
+        items.push_back(&node->info);
+    const std::unique_ptr<content_cache::FingerprintCache> cache = content_cache::FingerprintCache::forSearch();
+    const std::vector<lookalike::PictureFingerprint> fingerprints = lookalike::fingerprintItems(
+        items, cache.get(), {}, [this] { return searchIsStopped(); },
+        [](SearchItemInfo& item) { return stillAsWalked(item); });
     if (searchIsStopped()) {
         std::for_each(nodes.begin(), nodes.end(), release);
         return;
@@ -46,11 +48,8 @@ void QVSVSearchController::groupLookAlikes()
     std::vector<bool> kept(nodes.size(), false);
     for (uint32_t i = 0; i < nodes.size(); ++i) {
         const lookalike::PictureFingerprint& f = fingerprints[i];
-        lookalike::Outcome outcome = f.outcome;
-        if (outcome == lookalike::Outcome::fingerprinted && !stillAsWalked(nodes[i]->info))
-            outcome = lookalike::Outcome::unreadable;
-        lookAlikeLeftOut_.count(outcome);
-        if (outcome != lookalike::Outcome::fingerprinted)
+        lookAlikeLeftOut_.count(f.outcome);
+        if (f.outcome != lookalike::Outcome::fingerprinted)
             continue;
         if (ExifInfo* exif = nodes[i]->info.exifInfo()) {
             exif->pixelWidth = f.pixelSize.width();
@@ -74,13 +73,17 @@ void QVSVSearchController::groupLookAlikes()
         std::stable_sort(members.begin(), members.end(), [&](uint32_t a, uint32_t b) { return pixels(a) > pixels(b); });
         std::vector<lookalike::DihedralHashes> hashes;
         std::vector<lookalike::DihedralFineHashes> fine;
+        std::vector<lookalike::Thumbnail> thumbnails;
         hashes.reserve(members.size());
         fine.reserve(members.size());
+        thumbnails.reserve(members.size());
         for (uint32_t i : members) {
             hashes.push_back(fingerprints[i].hashes);
             fine.push_back(fingerprints[i].fine);
+            thumbnails.push_back(fingerprints[i].thumbnail);
         }
-        for (const std::vector<uint32_t>& group : lookalike::groupLookAlikes(hashes, criteria.lookAlikeTolerance, &fine)) {
+        for (const std::vector<uint32_t>& group :
+             lookalike::groupLookAlikes(hashes, criteria.lookAlikeTolerance, &fine, &thumbnails)) {
             auto* counter = new (std::nothrow) GroupCounter{0};
             if (!counter)
                 continue;

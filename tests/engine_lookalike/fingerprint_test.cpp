@@ -9,6 +9,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTransform>
 
 #include <algorithm>
 
@@ -84,9 +87,12 @@ TEST(PictureFingerprints, GroupEachSceneWithEveryCopyOfIt)
     const auto fingerprints = fingerprintPictures(written.paths);
     for (size_t i = 0; i < fingerprints.size(); ++i)
         ASSERT_EQ(fingerprints[i].outcome, Outcome::fingerprinted) << written.paths[i].toStdString();
+    std::vector<Thumbnail> thumbnails;
+    for (const PictureFingerprint& f : fingerprints)
+        thumbnails.push_back(f.thumbnail);
     for (const Tolerance tolerance : {Tolerance::close, Tolerance::loose}) {
         const std::vector<DihedralFineHashes> fine = fineHashesOf(fingerprints);
-        const auto groups = groupLookAlikes(hashesOf(fingerprints), tolerance, &fine);
+        const auto groups = groupLookAlikes(hashesOf(fingerprints), tolerance, &fine, &thumbnails);
         ASSERT_EQ(groups.size(), 3u) << int(tolerance);
         for (const auto& group : groups) {
             EXPECT_EQ(group.size(), 10u);
@@ -184,4 +190,108 @@ TEST(PictureFingerprints, AHangingOrDyingDecoderCostsOnePicture)
     EXPECT_LT(timer.elapsed(), testing_support::stretchedMs(5000));
     const auto real = fingerprintPictures({native(good)}, PoolBounds{kWaitMsPerPicture, 1});
     EXPECT_EQ(real[0].outcome, Outcome::fingerprinted);
+}
+
+// Another shot of the same view, its subject moved and the camera a little off, lies as near a copy in
+// its hashes as a crop does; laid on the copy it differs where the subject was and went, and is left out
+// of the group, while the cropped, resized and tinted copies stay in it.
+TEST(PictureFingerprints, TellAnotherShotOfTheSameViewFromACopy)
+{
+    const QString folder = testing_support::makeScratchFolder(QStringLiteral("shots"));
+    const QImage picture = lookalike_fixtures::shot(7, {150, 200});
+    struct Picture { const char* name; bool copy; };
+    const Picture pictures[] = {{"original.jpg", true}, {"cropped.jpg", true}, {"half.jpg", true}, {"tinted.jpg", true},
+                                {"second-later.jpg", false}, {"other-moment.jpg", false}};
+    ASSERT_TRUE(picture.save(folder + QStringLiteral("/original.jpg"), "JPEG", 92));
+    ASSERT_TRUE(lookalike_fixtures::writeCopy(picture, Copy::cropped3, folder + QStringLiteral("/cropped.jpg")));
+    ASSERT_TRUE(lookalike_fixtures::writeCopy(picture, Copy::resized50, folder + QStringLiteral("/half.jpg")));
+    ASSERT_TRUE(lookalike_fixtures::writeCopy(picture, Copy::tinted, folder + QStringLiteral("/tinted.jpg")));
+    ASSERT_TRUE(lookalike_fixtures::shot(7, {250, 170}, {8, -5}).save(folder + QStringLiteral("/second-later.jpg"), "JPEG", 92));
+    ASSERT_TRUE(lookalike_fixtures::shot(7, {330, 230}, {-10, 6}).save(folder + QStringLiteral("/other-moment.jpg"), "JPEG", 92));
+    std::vector<QByteArray> paths;
+    for (const Picture& p : pictures)
+        paths.push_back(native(folder + QLatin1Char('/') + QLatin1String(p.name)));
+    const auto f = fingerprintPictures(paths);
+    for (size_t i = 0; i < f.size(); ++i)
+        ASSERT_EQ(f[i].outcome, Outcome::fingerprinted) << pictures[i].name;
+    // The hashes alone cannot tell the shots from the crop.
+    const int cropDistance = hammingDistance(f[1].hashes[0], f[0].hashes[0]);
+    EXPECT_LE(hammingDistance(f[4].hashes[0], f[0].hashes[0]), std::max(cropDistance, hashRadius(Tolerance::close)));
+    std::vector<Thumbnail> thumbnails;
+    for (const PictureFingerprint& p : f)
+        thumbnails.push_back(p.thumbnail);
+    const std::vector<DihedralFineHashes> fine = fineHashesOf(f);
+    for (const Tolerance tolerance : {Tolerance::close, Tolerance::loose}) {
+        const auto groups = groupLookAlikes(hashesOf(f), tolerance, &fine, &thumbnails);
+        ASSERT_EQ(groups.size(), 1u) << int(tolerance);
+        std::vector<uint32_t> copies;
+        for (uint32_t i = 0; i < std::size(pictures); ++i)
+            if (pictures[i].copy)
+                copies.push_back(i);
+        EXPECT_EQ(groups[0], copies) << int(tolerance);
+    }
+}
+
+// HEIF and HEIC pictures, which no Qt plugin of the system reads, are decoded too and look like the
+// picture they were made from.
+TEST(PictureFingerprints, ReadHeifPictures)
+{
+    const QString encoder = QStandardPaths::findExecutable(QStringLiteral("heif-enc"));
+    if (encoder.isEmpty())
+        GTEST_SKIP() << "heif-enc (libheif-examples) is not installed: no HEIC picture can be made";
+    const QString folder = testing_support::makeScratchFolder(QStringLiteral("heif"));
+    const QImage picture = lookalike_fixtures::scene(31, 400, 300);
+    const QString png = folder + QStringLiteral("/original.png");
+    const QString heic = folder + QStringLiteral("/copy.heic");
+    ASSERT_TRUE(picture.save(png, "PNG"));
+    QProcess encode;
+    encode.start(encoder, {QStringLiteral("-q"), QStringLiteral("70"), png, QStringLiteral("-o"), heic});
+    ASSERT_TRUE(encode.waitForFinished(60000) && encode.exitCode() == 0) << encode.readAllStandardError().toStdString();
+    const QString damaged = folder + QStringLiteral("/damaged.heic");
+    {
+        QFile whole(heic);
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(testing_support::writeFile(damaged, whole.readAll().left(400)));
+    }
+    const auto f = fingerprintPictures({native(png), native(heic), native(damaged)});
+    ASSERT_EQ(f[1].outcome, Outcome::fingerprinted);
+    EXPECT_EQ(f[1].format, QByteArray("heif"));
+    EXPECT_EQ(f[1].pixelSize, QSize(400, 300));
+    EXPECT_LE(hammingDistance(f[0].hashes[0], f[1].hashes[0]), hashRadius(Tolerance::exactLook));
+    EXPECT_LE(misfit(f[1].thumbnail, f[0].thumbnail, 0), misfitLimit(Tolerance::exactLook));
+    EXPECT_EQ(f[2].outcome, Outcome::damaged);
+}
+
+// A camera's RAW file is known by the preview it holds, shown as the camera was held, at the size of the
+// sensor's picture; one whose preview is damaged is left out as damaged.
+TEST(PictureFingerprints, ReadCameraRawPreviews)
+{
+    const QString folder = testing_support::makeScratchFolder(QStringLiteral("raw"));
+    const QImage picture = lookalike_fixtures::scene(33, 240, 180);
+    const QString jpeg = folder + QStringLiteral("/original.jpg");
+    const QString upright = folder + QStringLiteral("/upright.dng");
+    const QString held = folder + QStringLiteral("/held-upright.dng");
+    const QString damaged = folder + QStringLiteral("/damaged.nef");
+    ASSERT_TRUE(picture.save(jpeg, "JPEG", 90));
+    ASSERT_TRUE(lookalike_fixtures::writeDng(picture, 1, upright));
+    // Stored turned a quarter left, with the orientation that shows it upright.
+    ASSERT_TRUE(lookalike_fixtures::writeDng(picture.transformed(QTransform().rotate(-90)), 6, held));
+    {
+        QFile whole(upright);
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        QByteArray bytes = whole.readAll();
+        bytes.replace(bytes.indexOf("\xff\xd8\xff"), 600, QByteArray(600, '\x5a'));
+        ASSERT_TRUE(testing_support::writeFile(damaged, bytes));
+    }
+    const auto f = fingerprintPictures({native(jpeg), native(upright), native(held), native(damaged)});
+    ASSERT_EQ(f[1].outcome, Outcome::fingerprinted);
+    EXPECT_EQ(f[1].format, QByteArray("raw"));
+    EXPECT_EQ(f[1].pixelSize, QSize(64, 48));
+    ASSERT_EQ(f[2].outcome, Outcome::fingerprinted);
+    EXPECT_EQ(f[2].pixelSize, QSize(48, 64));
+    for (int i : {1, 2}) {
+        EXPECT_LE(hammingDistance(f[0].hashes[0], f[i].hashes[0]), hashRadius(Tolerance::exactLook)) << i;
+        EXPECT_LE(misfit(f[i].thumbnail, f[0].thumbnail, 0), misfitLimit(Tolerance::exactLook)) << i;
+    }
+    EXPECT_EQ(f[3].outcome, Outcome::damaged);
 }

@@ -2,6 +2,8 @@
 // picture's fingerprint on its standard output, in the order asked. Its parent gives it a time per picture
 // and starts another one when it is killed or dies; it limits its own memory before it reads a byte, and
 // ends with its parent.
+#include "HeifPicture.h"
+#include "RawPicture.h"
 #include "core/process/BoundedChild.h"
 #include "engine/lookalike/PictureFingerprint.h"
 
@@ -43,6 +45,55 @@ Luminance luminanceOf(const QImage& decoded)
     return luminance;
 }
 
+// The fingerprint of the decoded picture, shown as it is.
+PictureFingerprint fingerprinted(PictureFingerprint f, const QImage& decoded)
+{
+    if (decoded.isNull()) {
+        f.outcome = Outcome::damaged;
+        return f;
+    }
+    const Luminance luminance = luminanceOf(decoded);
+    const PictureHashes hashes = pictureHashes(luminance);
+    f.hashes = hashes.coarse;
+    f.fine = hashes.fine;
+    f.thumbnail = thumbnailOf(luminance);
+    f.outcome = Outcome::fingerprinted;
+    return f;
+}
+
+PictureFingerprint heifFingerprintOf(QFile& file)
+{
+    PictureFingerprint f;
+    f.format = "heif";
+    const QByteArray bytes = file.readAll();
+    const QSize shown = heif_picture::shownSize(bytes);
+    if (!shown.isValid()) {
+        f.outcome = Outcome::damaged;
+        return f;
+    }
+    if (qint64(shown.width()) * shown.height() > kMaxPicturePixels) {
+        f.outcome = Outcome::tooLarge;
+        return f;
+    }
+    f.pixelSize = shown;
+    QImage decoded = heif_picture::decoded(bytes);
+    if (!decoded.isNull() && std::max(decoded.width(), decoded.height()) > kDecodedSide)
+        decoded = decoded.scaled(kDecodedSide, kDecodedSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return fingerprinted(f, decoded);
+}
+
+// A camera's RAW file by its preview; an outcome of unreadable when libraw does not know it.
+PictureFingerprint rawFingerprintOf(QFile& file)
+{
+    PictureFingerprint f;
+    const raw_picture::Picture picture = raw_picture::read(file.readAll(), kDecodedSide);
+    if (!picture.opened)
+        return f;
+    f.format = "raw";
+    f.pixelSize = picture.shownSize;
+    return fingerprinted(f, picture.preview);
+}
+
 PictureFingerprint fingerprintOf(const QByteArray& path)
 {
     PictureFingerprint f;
@@ -65,11 +116,20 @@ PictureFingerprint fingerprintOf(const QByteArray& path)
         ::close(fd);
         return f;
     }
+    if (raw_picture::isRawName(path)) {
+        PictureFingerprint raw = rawFingerprintOf(file);
+        if (raw.outcome != Outcome::unreadable || !file.seek(0))
+            return raw;
+    }
     QImageReader reader(&file);
     reader.setAutoTransform(true);
     f.format = reader.format();
-    if (f.format.isEmpty())
+    if (f.format.isEmpty()) {
+        // Qt's readers looked at the start of the file; the HEIF reader looks again from the start.
+        if (file.seek(0) && heif_picture::looksLikeHeif(file.peek(64)))
+            return heifFingerprintOf(file);
         return f;
+    }
     const QSize stored = reader.size();
     if (!stored.isValid()) {
         f.outcome = Outcome::damaged;
@@ -85,16 +145,7 @@ PictureFingerprint fingerprintOf(const QByteArray& path)
     f.pixelSize = turned ? stored.transposed() : stored;
     if (std::max(stored.width(), stored.height()) > kDecodedSide)
         reader.setScaledSize(stored.scaled(kDecodedSide, kDecodedSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    const QImage decoded = reader.read();
-    if (decoded.isNull()) {
-        f.outcome = Outcome::damaged;
-        return f;
-    }
-    const PictureHashes hashes = pictureHashes(luminanceOf(decoded));
-    f.hashes = hashes.coarse;
-    f.fine = hashes.fine;
-    f.outcome = Outcome::fingerprinted;
-    return f;
+    return fingerprinted(f, reader.read());
 }
 
 }  // namespace

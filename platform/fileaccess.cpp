@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <unistd.h>
 
 namespace pl {
@@ -16,6 +17,13 @@ std::mutex watcherLock;
 std::shared_ptr<FileAccessWatcher>& installed = *new std::shared_ptr<FileAccessWatcher>;
 QByteArray& failingUnder = *new QByteArray;  // under watcherLock, as the error
 int failingError = 0;
+thread_local std::atomic<std::uint64_t>* countedHere = nullptr;
+
+void countAccess()
+{
+    if (countedHere)
+        countedHere->fetch_add(1, std::memory_order_relaxed);
+}
 
 int failureFor(FileAccess access, const QByteArray& path)
 {
@@ -35,6 +43,10 @@ std::shared_ptr<FileAccessWatcher> currentWatcher()
 
 }  // namespace
 
+CountFileAccesses::CountFileAccesses(std::atomic<std::uint64_t>& count) : outer_(std::exchange(countedHere, &count)) {}
+
+CountFileAccesses::~CountFileAccesses() { countedHere = outer_; }
+
 void setFileAccessWatcher(FileAccessWatcher watcher)
 {
     std::lock_guard guard(watcherLock);
@@ -52,6 +64,7 @@ void failLooksUnder(const QByteArray& under, int error)
 
 int noteFileAccess(FileAccess access, const QByteArray& path)
 {
+    countAccess();
     if (!watched.load(std::memory_order_relaxed))
         return 0;
     if (const auto watcher = currentWatcher())
@@ -61,6 +74,7 @@ int noteFileAccess(FileAccess access, const QByteArray& path)
 
 int noteFileAccessAt(FileAccess access, int dirFd, const char* name)
 {
+    countAccess();
     if (!watched.load(std::memory_order_relaxed))
         return 0;
     QByteArray path;

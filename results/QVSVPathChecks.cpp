@@ -2,11 +2,14 @@
 
 #include "results/QVSVContentReader.h"
 
+#include "platform/fileaccess.h"
+
 #include <QCoreApplication>
 #include <QThreadPool>
 #include <QTimer>
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 
 struct QVSVPathChecks::Batch {
@@ -14,7 +17,9 @@ struct QVSVPathChecks::Batch {
     std::atomic<size_t> current{0};  // the item being checked; items.size() once all were
     std::atomic<bool> started{false};
     std::atomic<bool> abandoned{false};
-    size_t watched = SIZE_MAX;  // window's thread only, as the four below: the item seen at the last look
+    std::atomic<std::uint64_t> looks{0};  // the file-system calls the check began
+    size_t watched = SIZE_MAX;  // window's thread only, as the five below: the item seen at the last look
+    std::uint64_t watchedLooks = 0;
     bool gaveUp = false;
     size_t stuckIndex = 0;
     dev_t stuckDevice = 0;
@@ -60,6 +65,7 @@ void QVSVPathChecks::startBatch()
         return;
     windowFileReaders().start([this, batch] {
         batch->started = true;
+        const pl::CountFileAccesses counting(batch->looks);
         {
             const QVSVGoneItemsOfOnePass::OnThisThread gathering(batch->gone);
             for (size_t i = 0; i < batch->items.size() && !batch->abandoned.load(); ++i) {
@@ -81,14 +87,16 @@ void QVSVPathChecks::startBatch()
 
 void QVSVPathChecks::watch(const std::shared_ptr<Batch>& batch)
 {
-    // The budget is for one item's calls: a batch waiting for a free reader, or one going through many
-    // items of a slow volume, is not stuck.
+    // The budget is for one call: a batch waiting for a free reader, one going through many items of a
+    // slow volume, or one looking through a folder's neighbourhood for a moved item, is not stuck.
     QTimer::singleShot(kBudgetMs, this, [this, batch] {
         const size_t now = batch->current.load();
         if (now >= batch->items.size())
             return;
-        if (!batch->started.load() || now != batch->watched) {
+        const std::uint64_t looks = batch->looks.load();
+        if (!batch->started.load() || now != batch->watched || looks != batch->watchedLooks) {
             batch->watched = batch->started.load() ? now : SIZE_MAX;
+            batch->watchedLooks = looks;
             watch(batch);
             return;
         }

@@ -11,9 +11,9 @@
 
 // Checks on workers whether found items are still where they were recorded, for the window's thread,
 // which never asks the file system: it shows the recorded path meanwhile. A check follows an item that
-// moved and says once when one is gone. A batch whose item has not answered within its budget is
-// given up: its volume is left alone until the stuck call returns, and its items keep their recorded
-// paths. One per process, on the window's thread.
+// moved and says once when one is gone. A batch whose call to the file system has not returned within
+// its budget is given up: its volume is left alone until the stuck call returns, and its items keep their
+// recorded paths. One per process, on the window's thread.
 class QVSVPathChecks : public QObject {
     Q_OBJECT
 public:

@@ -216,7 +216,9 @@ INSTANTIATE_TEST_SUITE_P(
                          actions->setQuestions(nullptr);
                          ASSERT_TRUE(t.list().trashSelection());
                          actions->continueToMove({{QStringLiteral("isTrash"), true}, {QStringLiteral("option"), 0}});
-                         ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(t.first + "/pair.txt"); }));
+                         // The file leaves before the job ends: its row goes only once the job's end is heard.
+                         ASSERT_TRUE(waitUntil([&] { return !actions->isBusy(); }));
+                         ASSERT_FALSE(QFileInfo::exists(t.first + "/pair.txt"));
                      }},
         EmptyingCase{"the item moved to a folder, then put back by Undo",
                      [](DrawerSelectionTest& t) {

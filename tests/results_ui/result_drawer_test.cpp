@@ -2183,6 +2183,38 @@ TEST_F(ResultDrawerTest, ClickingRowsOfItemsOnAVolumeThatFailsSaysNoneOfThemIsGo
     }
 }
 
+namespace {
+
+// How long the calling thread slept while `call` ran: neither running nor waiting for a processor, so
+// waiting for something (another thread, a lock, a disk). A busy machine makes a call slow, never a
+// sleeper. Where the scheduler does not tell (no schedstat), the whole time the call took.
+qint64 msSleptDuring(const std::function<void()>& call)
+{
+    const auto times = [](qint64* ran, qint64* waited) {
+        QFile file(QStringLiteral("/proc/thread-self/schedstat"));
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QList<QByteArray> fields = file.readAll().simplified().split(' ');
+        bool ranOk = false, waitedOk = false;
+        if (fields.size() >= 2) {
+            *ran = fields[0].toLongLong(&ranOk);
+            *waited = fields[1].toLongLong(&waitedOk);
+        }
+        return ranOk && waitedOk;
+    };
+    qint64 ranBefore = 0, waitedBefore = 0, ranAfter = 0, waitedAfter = 0;
+    const bool known = times(&ranBefore, &waitedBefore);
+    QElapsedTimer took;
+    took.start();
+    call();
+    const qint64 tookNs = took.nsecsElapsed();
+    if (!known || !times(&ranAfter, &waitedAfter))
+        return tookNs / 1000000;
+    return std::max<qint64>(0, tookNs - (ranAfter - ranBefore) - (waitedAfter - waitedBefore)) / 1000000;
+}
+
+}  // namespace
+
 // A sound read whole and left for the next selection at any moment (played or not, at once or well
 // into it) never holds the window: the player's thread stops it, and the window's thread only tells it to.
 TEST_F(ResultDrawerTest, ASoundLeftWhileThePlayerStartsItNeverHoldsTheWindow)
@@ -2209,20 +2241,17 @@ TEST_F(ResultDrawerTest, ASoundLeftWhileThePlayerStartsItNeverHoldsTheWindow)
             played.start();
             while (played.elapsed() < round % 10 * 3)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-            QElapsedTimer left;
-            left.start();
-            startSelecting(*panel, {QStringLiteral("a/pic.png")});
-            const qint64 took = left.elapsed();
-            longest = std::max(longest, took);
-            if (took > 100)
+            // A busy machine makes the leaving slow; only a window held by the player sleeps through it.
+            const qint64 slept = msSleptDuring([&] { startSelecting(*panel, {QStringLiteral("a/pic.png")}); });
+            longest = std::max(longest, slept);
+            if (slept > 100)
                 ++slowRounds;
             ASSERT_TRUE(waitForPreviews(*panel));
             EXPECT_EQ(preview->shown(), Shown::image);
         }
-        // Under a heavy load a round may be slow for other causes; one held by the player takes a second.
         EXPECT_LE(slowRounds, 2) << "of " << kRounds << " sounds left";
         EXPECT_LT(longest, 900);
-        std::cout << file << ": longest drop " << longest << " ms, over 100 ms " << slowRounds << " of " << kRounds << "\n";
+        std::cout << file << ": longest sleep " << longest << " ms, over 100 ms " << slowRounds << " of " << kRounds << "\n";
     }
 }
 

@@ -343,6 +343,7 @@ void QVSVResultDrawer::finishSlide(bool opened, int width)
         state_ = DrawerState::Closed;
         resultDrawer->hide();
     }
+    emit slideEnded();
 }
 
 int QVSVResultDrawer::setDrawerWidth(int width)
@@ -617,7 +618,7 @@ void QVSVResultDrawer::changeColor()
 {
     setTextColorToFields({attributeView, exifView, optionView, previewCntrl->mediaView()->mp3View(),
                           previewCntrl->mediaView()->elapsedFld(), emptyView, attributeFld, exifFld, optionFld,
-                          previewCntrl->cannotPreviewFld()});
+                          previewCntrl->cannotPreviewFld(), lookAlike_});
 }
 
 void QVSVResultDrawer::setTextColorToFields(const QList<QWidget*>& views)

@@ -144,6 +144,10 @@ public:
     bool openWithItemIsPackage() const override;
     QWidget* openWithWindow() const override { return window_; }
 
+signals:
+    // The drawer came to rest, open at its width or closed: the window's panes have their room.
+    void slideEnded();
+
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void buildViews();

@@ -74,8 +74,6 @@ constexpr int kLeastFirstBasketWidth = QVSVBasketCntrl::kMinimumColumnWidth + 70
 // shorter): a longer one (a searched folder's path, a name of the user's) is cut rather than taking the
 // list's room.
 constexpr int kLongestCountedBasketNameLetters = 42;
-// While the drawer slides out, the list's room is not known yet: it is looked at again this often.
-constexpr int kDrawerSettlesCheckMs = 50;
 
 }  // namespace
 
@@ -134,6 +132,11 @@ QVSVResultPanel::QVSVResultPanel() : ui_(std::make_unique<Ui::ResultPanel>())
     // The drawer: a pane at the right of the list that describes and previews the selected item.
     drawer_ = std::make_unique<QVSVResultDrawer>(panel_, ui_->mainSplitter);
     resultList_->setDrawer(drawer_.get());
+    connect(ui_->mainSplitter, &QSplitter::splitterMoved, this, [this] { dividerDragged_ = true; });
+    connect(drawer_.get(), &QVSVResultDrawer::slideEnded, this, [this] {
+        if (resultList_)
+            resultList_->fitColumnsInView();
+    });
     toolbar_->setDrawer(drawer_.get());
     ui_->spinning->setVisible(false);
     ui_->abortJobBtn->setText(pl::localizedString(kStopKey));
@@ -355,13 +358,9 @@ void QVSVResultPanel::listLacksRoom(int lacking, int lackingForWholeNames)
 {
     if (!panel_ || !panel_->isVisible())
         return;
-    if (drawer_ && drawer_->drawerState() == QVSVResultDrawer::DrawerState::Opening) {
-        QTimer::singleShot(kDrawerSettlesCheckMs, this, [this] {
-            if (resultList_)
-                resultList_->fitColumnsInView();
-        });
+    // While the drawer slides out the list's room is not known yet: the slide's end fits the columns again.
+    if (drawer_ && drawer_->drawerState() == QVSVResultDrawer::DrawerState::Opening)
         return;
-    }
     if (firstRoom_ != FirstRoom::Settled && panel_->isWindow()) {
         takeFirstSize(lacking, lackingForWholeNames);
         if (firstRoom_ != FirstRoom::Settled)
@@ -372,10 +371,22 @@ void QVSVResultPanel::listLacksRoom(int lacking, int lackingForWholeNames)
             return;
         }
     }
-    // Only a new width of the window moves the dividers: one the user dragged stays where it was let go.
-    if (panel_->width() == sharedAtWidth_ || (drawer_ && drawer_->drawerState() == QVSVResultDrawer::DrawerState::Closing))
+    shareANewWidth(lacking, lackingForWholeNames);
+}
+
+void QVSVResultPanel::shareANewWidth(int lacking, int lackingForWholeNames)
+{
+    if (drawer_ && drawer_->drawerState() != QVSVResultDrawer::DrawerState::Open
+        && drawer_->drawerState() != QVSVResultDrawer::DrawerState::Closed)
+        return;
+    // A new width of the window moves the dividers; so does a list that came to lack room at the same width
+    // (values read later, a column chosen), unless the user dragged a divider since: it stays where it was
+    // let go.
+    const bool newWidth = panel_->width() != sharedAtWidth_;
+    if (!newWidth && (dividerDragged_ || lacking <= 0))
         return;
     sharedAtWidth_ = panel_->width();
+    dividerDragged_ = false;
     shareTheWindowsWidth(lacking, lackingForWholeNames);
 }
 
@@ -726,6 +737,15 @@ bool QVSVResultPanel::windowIsActive() const
 
 bool QVSVResultPanel::eventFilter(QObject* watched, QEvent* event)
 {
+    // A new width of a window whose first size is settled is shared at once, its panes laid out by then, so
+    // that the list's columns are fitted to the room it keeps.
+    if (watched == panel_ && event->type() == QEvent::Resize && resultList_ && panel_->isVisible()
+        && (firstRoom_ == FirstRoom::Settled || !panel_->isWindow())) {
+        int lacking = 0;
+        int lackingForWholeNames = 0;
+        if (resultList_->roomLacked(&lacking, &lackingForWholeNames))
+            shareANewWidth(lacking, lackingForWholeNames);
+    }
     if (watched == panel_ && event->type() == QEvent::Close) {
         if (closed || !windowShouldClose()) {
             event->ignore();

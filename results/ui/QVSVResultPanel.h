@@ -113,6 +113,9 @@ private:
     // names give way only where that makes the list's columns fit with its names at their least. A wider
     // window gives back the baskets' names, then the drawer's own width.
     void shareTheWindowsWidth(int lacking, int lackingForWholeNames);
+    // The same for each new width of the window and for a list that lacks room at the same width, while the
+    // drawer is at rest.
+    void shareANewWidth(int lacking, int lackingForWholeNames);
     // The divider between the baskets and the list moved for what the list lacks (negative: what it can
     // spare): the basket column gets the width its names need where the list can spare it, gives the list
     // what it has beyond them for whole names and paths, and what the list still lacks, down to its least.
@@ -151,5 +154,6 @@ private:
     QSize grownSize_;
     QSize settledSize_;  // the size the program settled on; empty once the user gave the window another
     int sharedAtWidth_ = 0;  // the window's width when its panes last shared it
+    bool dividerDragged_ = false;  // by the user, since the panes last shared the window's width
     void settleAt(QSize size);
 };

@@ -127,10 +127,12 @@ QVSVResultDrawer::QVSVResultDrawer(QWidget* window, QSplitter* host)
     if (host_) {
         host_->addWidget(resultDrawer);
         host_->setCollapsible(host_->indexOf(resultDrawer), false);
-        connect(host_, &QSplitter::splitterMoved, this, [this] {
-            // Only the user's own widths are kept, not those the slide passes through.
-            if (state_ == DrawerState::Open) {
+        connect(host_, &QSplitter::splitterMoved, this, [this](int, int handle) {
+            // Only the user's own widths of the drawer are kept: not those the slide passes through, nor the
+            // one it has while the user drags the basket column's edge.
+            if (state_ == DrawerState::Open && handle == host_->indexOf(resultDrawer)) {
                 widthIsUsers_ = true;
+                ownWidth_ = resultDrawer->width();
                 drawerWillResizeContents(resultDrawer->size());
             }
         });
@@ -336,21 +338,22 @@ void QVSVResultDrawer::finishSlide(bool opened, int width)
     resultDrawer->setMinimumWidth(leastWidth());
     if (opened) {
         state_ = DrawerState::Open;
-        setDrawerWidth(width);
+        ownWidth_ = setDrawerWidth(width);
     } else {
         state_ = DrawerState::Closed;
         resultDrawer->hide();
     }
+    emit slideEnded();
 }
 
-void QVSVResultDrawer::setDrawerWidth(int width)
+int QVSVResultDrawer::setDrawerWidth(int width)
 {
     if (!host_)
-        return;
+        return width;
     QList<int> sizes = host_->sizes();
     const int index = host_->indexOf(resultDrawer);
     if (index <= 0 || index >= sizes.size())
-        return;
+        return width;
     const int total = std::accumulate(sizes.cbegin(), sizes.cend(), 0);
     const int others = std::max(1, total - sizes.at(index));
     // The drawer gives way to the list in a small window: at its first width at most a fifth of the window
@@ -363,6 +366,7 @@ void QVSVResultDrawer::setDrawerWidth(int width)
             sizes[i] = sizes.at(i) * rest / others;
     sizes[index] = drawer;
     host_->setSizes(sizes);
+    return drawer;
 }
 
 int QVSVResultDrawer::usersWidth() const
@@ -614,7 +618,7 @@ void QVSVResultDrawer::changeColor()
 {
     setTextColorToFields({attributeView, exifView, optionView, previewCntrl->mediaView()->mp3View(),
                           previewCntrl->mediaView()->elapsedFld(), emptyView, attributeFld, exifFld, optionFld,
-                          previewCntrl->cannotPreviewFld()});
+                          previewCntrl->cannotPreviewFld(), lookAlike_});
 }
 
 void QVSVResultDrawer::setTextColorToFields(const QList<QWidget*>& views)

@@ -83,6 +83,11 @@ public:
     void closeDrawer();
     // The width the drawer takes when it opens: the user's, else its first width.
     int openingWidth() const;
+    // The width it took when it opened or the user dragged it to: what a narrow window took from it is
+    // given back up to that width when the window widens again.
+    int ownWidth() const { return ownWidth_; }
+    // The narrowest the open drawer may be, dragged or given way to the list.
+    int leastWidth() const;
     DrawerState drawerState() const;
     // Opening or open.
     bool isOpen() const;
@@ -139,15 +144,18 @@ public:
     bool openWithItemIsPackage() const override;
     QWidget* openWithWindow() const override { return window_; }
 
+signals:
+    // The drawer came to rest, open at its width or closed: the window's panes have their room.
+    void slideEnded();
+
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void buildViews();
     void slideTo(DrawerState moving, int fromWidth, int toWidth);
     void finishSlide(bool opened, int width);
-    // Gives the drawer that width in its splitter; the other panes share the rest as they did.
-    void setDrawerWidth(int width);
-    // The narrowest the open drawer may be dragged to.
-    int leastWidth() const;
+    // Gives the drawer that width in its splitter, within what the window allows; the other panes share the
+    // rest as they did. Answers the width it gave.
+    int setDrawerWidth(int width);
     // The width the user gave the drawer, 0 while it has none; and the width it opens to.
     int usersWidth() const;
     int widthToOpenTo() const;
@@ -164,6 +172,7 @@ private:
     QPointer<QSplitter> host_;
     DrawerState state_ = DrawerState::Closed;
     bool widthIsUsers_ = false;  // the width is one the user dragged the drawer to, not the first one
+    int ownWidth_ = 0;
     QVariantAnimation* slide_ = nullptr;
     QWidget* contentHolder = nullptr;
     bool isShowPreview = true;

@@ -85,6 +85,9 @@ public:
     // hold is measured again from the rows shown (the list first shown, a column added); otherwise the window's
     // last measure holds, so that every basket shows the same widths.
     void fitColumnsInView(bool measure = false);
+    // What the list lacks now for the columns its last fit laid out (negative: what it can spare): with the
+    // names and paths at their least, and with them whole. False before the list showed its items.
+    bool roomLacked(int* lacking, int* lackingForWholeNames) const;
     // The width a column's shown cells and its title ask for, whole.
     int roomColumnAsksFor(int section) const;
     int titleRoomOf(int section) const;
@@ -279,6 +282,9 @@ private:
     bool installingColumns_ = false;
     bool fitAfterDisplay_ = false;  // main thread
     bool itemsShown_ = false;       // the list showed the search's items once (main thread)
+    // The room the last fit's columns need: with the names and paths at their least, and whole; 0 before.
+    qint64 namesAtTheirLeast_ = 0;
+    qint64 namesWhole_ = 0;
     void rememberShownWidth(const QString& identifier, int shown, std::optional<int> stored = std::nullopt);
     // The columns whose edge the user dragged, by session key: no later fit gives them another width.
     QHash<QString, QSet<QString>> userSizedColumns_;

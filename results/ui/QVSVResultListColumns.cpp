@@ -522,6 +522,20 @@ void QVSVResultList::fitColumnsInView(bool measure)
         if (header->sectionSize(column.section) != column.width)
             header->resizeSection(column.section, column.width);
     columnsChanging = wasChanging;
-    if (itemsShown_ && panel)
+    if (!itemsShown_)
+        return;
+    namesAtTheirLeast_ = namesAtTheirLeast;
+    namesWhole_ = namesWhole;
+    if (panel)
         panel->listLacksRoom(int(namesAtTheirLeast - available), int(namesWhole - available));
+}
+
+bool QVSVResultList::roomLacked(int* lacking, int* lackingForWholeNames) const
+{
+    if (namesAtTheirLeast_ <= 0)
+        return false;
+    const int available = listView->viewport()->width();
+    *lacking = int(namesAtTheirLeast_ - available);
+    *lackingForWholeNames = int(namesWhole_ - available);
+    return true;
 }

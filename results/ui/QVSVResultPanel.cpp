@@ -27,6 +27,7 @@
 #include "app/menus/QVSVWindowRegistry.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QAction>
 #include <QMenu>
@@ -73,8 +74,6 @@ constexpr int kLeastFirstBasketWidth = QVSVBasketCntrl::kMinimumColumnWidth + 70
 // shorter): a longer one (a searched folder's path, a name of the user's) is cut rather than taking the
 // list's room.
 constexpr int kLongestCountedBasketNameLetters = 42;
-// While the drawer slides out, the list's room is not known yet: it is looked at again this often.
-constexpr int kDrawerSettlesCheckMs = 50;
 
 }  // namespace
 
@@ -133,6 +132,11 @@ QVSVResultPanel::QVSVResultPanel() : ui_(std::make_unique<Ui::ResultPanel>())
     // The drawer: a pane at the right of the list that describes and previews the selected item.
     drawer_ = std::make_unique<QVSVResultDrawer>(panel_, ui_->mainSplitter);
     resultList_->setDrawer(drawer_.get());
+    connect(ui_->mainSplitter, &QSplitter::splitterMoved, this, [this] { dividerDragged_ = true; });
+    connect(drawer_.get(), &QVSVResultDrawer::slideEnded, this, [this] {
+        if (resultList_)
+            resultList_->fitColumnsInView();
+    });
     toolbar_->setDrawer(drawer_.get());
     ui_->spinning->setVisible(false);
     ui_->abortJobBtn->setText(pl::localizedString(kStopKey));
@@ -352,15 +356,42 @@ void QVSVResultPanel::makeRoomForTheDrawer()
 
 void QVSVResultPanel::listLacksRoom(int lacking, int lackingForWholeNames)
 {
-    if (firstRoom_ == FirstRoom::Settled || !panel_ || !panel_->isWindow() || !panel_->isVisible())
+    if (!panel_ || !panel_->isVisible())
         return;
-    if (drawer_ && drawer_->drawerState() == QVSVResultDrawer::DrawerState::Opening) {
-        QTimer::singleShot(kDrawerSettlesCheckMs, this, [this] {
-            if (resultList_)
-                resultList_->fitColumnsInView();
-        });
+    // While the drawer slides out the list's room is not known yet: the slide's end fits the columns again.
+    if (drawer_ && drawer_->drawerState() == QVSVResultDrawer::DrawerState::Opening)
         return;
+    if (firstRoom_ != FirstRoom::Settled && panel_->isWindow()) {
+        takeFirstSize(lacking, lackingForWholeNames);
+        if (firstRoom_ != FirstRoom::Settled)
+            return;
+        // The program shared the size it settled on; a size the user gave meanwhile is shared below.
+        if (!settledSize_.isEmpty()) {
+            sharedAtWidth_ = panel_->width();
+            return;
+        }
     }
+    shareANewWidth(lacking, lackingForWholeNames);
+}
+
+void QVSVResultPanel::shareANewWidth(int lacking, int lackingForWholeNames)
+{
+    if (drawer_ && drawer_->drawerState() != QVSVResultDrawer::DrawerState::Open
+        && drawer_->drawerState() != QVSVResultDrawer::DrawerState::Closed)
+        return;
+    // A new width of the window moves the dividers; so does a list that came to lack room at the same width
+    // (values read later, a column chosen), unless the user dragged a divider since: it stays where it was
+    // let go.
+    const bool newWidth = panel_->width() != sharedAtWidth_;
+    if (!newWidth && (dividerDragged_ || lacking <= 0))
+        return;
+    sharedAtWidth_ = panel_->width();
+    dividerDragged_ = false;
+    shareTheWindowsWidth(lacking, lackingForWholeNames);
+}
+
+void QVSVResultPanel::takeFirstSize(int lacking, int lackingForWholeNames)
+{
     if (firstRoom_ == FirstRoom::Grown) {
         // The grown size arrived: the divider shares it. Another size is the user's.
         const bool arrived = panel_->size() == grownSize_;
@@ -393,6 +424,51 @@ void QVSVResultPanel::listLacksRoom(int lacking, int lackingForWholeNames)
     firstRoom_ = FirstRoom::Grown;
     grownSize_ = geometry.size();
     panel_->setGeometry(geometry);
+}
+
+void QVSVResultPanel::shareTheWindowsWidth(int lacking, int lackingForWholeNames)
+{
+    QList<int> sizes = ui_->mainSplitter->sizes();
+    const int baskets = ui_->mainSplitter->indexOf(ui_->basketColumnView);
+    const int list = baskets + 1;
+    if (baskets < 0 || list >= sizes.size())
+        return;
+    const bool drawerOpen = drawer_ && drawer_->drawerState() == QVSVResultDrawer::DrawerState::Open;
+    const int drawer = drawerOpen ? ui_->mainSplitter->indexOf(drawer_->resultDrawer) : -1;
+    const int basketsLeast = std::max(kLeastFirstBasketWidth, ui_->basketColumnView->minimumWidth());
+    const int names = std::max(basketsLeast, basketNamesNeed());
+    const auto give = [&](int from, int width) {  // from a pane to the list; negative: from the list
+        sizes[from] -= width;
+        sizes[list] += width;
+        lacking -= width;
+        lackingForWholeNames -= width;
+    };
+    // What the list lacks for whole names and paths comes first from the basket column's room beyond its
+    // names; where the list has room, the baskets' names get theirs back.
+    if (lackingForWholeNames > 0 && sizes.at(baskets) > names)
+        give(baskets, std::min(sizes.at(baskets) - names, lackingForWholeNames));
+    const auto basketsTakeTheirNamesBack = [&] {
+        if (lacking < 0 && sizes.at(baskets) < names)
+            give(baskets, -std::min(names - sizes.at(baskets), -lacking));
+    };
+    basketsTakeTheirNamesBack();
+    // Then the drawer gives way for both, down to its least width; a wider window gives it back the width
+    // it had.
+    const int basketsLack = std::max(0, names - sizes.at(baskets));
+    if (drawer > 0 && (lackingForWholeNames > 0 || basketsLack > 0)) {
+        give(drawer, std::min(std::max(0, lackingForWholeNames) + basketsLack, std::max(0, sizes.at(drawer) - drawer_->leastWidth())));
+        basketsTakeTheirNamesBack();
+    } else if (drawer > 0 && lackingForWholeNames < 0 && sizes.at(drawer) < drawer_->ownWidth()) {
+        give(drawer, -std::min(drawer_->ownWidth() - sizes.at(drawer), -lackingForWholeNames));
+    }
+    // The baskets' names are cut only where that makes the list's columns fit with its names and paths at
+    // their least; where the list scrolls anyway they keep their room.
+    if (lacking > 0 && lacking <= sizes.at(baskets) - basketsLeast)
+        give(baskets, lacking);
+    else if (lacking > 0 && sizes.at(baskets) < names)
+        give(baskets, sizes.at(baskets) - names);
+    if (sizes != ui_->mainSplitter->sizes())
+        ui_->mainSplitter->setSizes(sizes);
 }
 
 void QVSVResultPanel::settleAt(QSize size)
@@ -440,23 +516,32 @@ void QVSVResultPanel::shareWithTheBasketColumn(int lacking, int lackingForWholeN
 int QVSVResultPanel::basketNamesNeed() const
 {
     // The rows share the column's width; a row busy counting its items shows more beside its name for a
-    // while, so the roomiest title tells what the column gives a name.
+    // while, so the roomiest title tells what the column gives a name. The rows follow a new width of the
+    // column a moment later: what a row keeps beside its title is measured within the row, and what the
+    // column keeps beside its rows within the column.
     QWidget* column = ui_->basketColumnView;
+    const auto* rows = column->findChild<QListWidget*>(QStringLiteral("basketList"));
     const int longestCounted = column->fontMetrics().averageCharWidth() * kLongestCountedBasketNameLetters;
     int longest = 0;
-    int room = 0;
+    std::optional<int> besideTitle;
     for (const QLabel* title : column->findChildren<QLabel*>(QStringLiteral("titleFld"))) {
         if (!title->isVisibleTo(column))
             continue;
         const int wants = title->fontMetrics().horizontalAdvance(title->text());
         if (wants <= longestCounted)
             longest = std::max(longest, wants);
-        room = std::max(room, title->contentsRect().width());
+        const QWidget* row = title;
+        while (rows && row->parentWidget() && row->parentWidget() != rows->viewport())
+            row = row->parentWidget();
+        const int beside = rows && row->parentWidget() == rows->viewport()
+                               ? row->width() - title->contentsRect().width() + column->width() - rows->viewport()->width()
+                               : column->width() - title->contentsRect().width();
+        besideTitle = std::min(besideTitle.value_or(beside), beside);
     }
     // Narrower too, where the names have more room than they need.
-    if (room <= 0)
+    if (!besideTitle)
         return column->width();
-    return std::min(column->width() + longest - room, QVSVBasketCntrl::kMaximumColumnWidth);
+    return std::min(*besideTitle + longest, QVSVBasketCntrl::kMaximumColumnWidth);
 }
 
 void QVSVResultPanel::setSearchCriteria(const QString& description, const QVariant& infos)
@@ -652,6 +737,15 @@ bool QVSVResultPanel::windowIsActive() const
 
 bool QVSVResultPanel::eventFilter(QObject* watched, QEvent* event)
 {
+    // A new width of a window whose first size is settled is shared at once, its panes laid out by then, so
+    // that the list's columns are fitted to the room it keeps.
+    if (watched == panel_ && event->type() == QEvent::Resize && resultList_ && panel_->isVisible()
+        && (firstRoom_ == FirstRoom::Settled || !panel_->isWindow())) {
+        int lacking = 0;
+        int lackingForWholeNames = 0;
+        if (resultList_->roomLacked(&lacking, &lackingForWholeNames))
+            shareANewWidth(lacking, lackingForWholeNames);
+    }
     if (watched == panel_ && event->type() == QEvent::Close) {
         if (closed || !windowShouldClose()) {
             event->ignore();

@@ -106,6 +106,16 @@ public:
 
 private:
     void makeRoomForTheDrawer();
+    // The window's first size: it grows once by what the list and the baskets' names lack (see listLacksRoom).
+    void takeFirstSize(int lacking, int lackingForWholeNames);
+    // A new width of the window, the user's. What the list lacks for whole names and paths comes from the
+    // basket column's room beyond its names, then from the drawer down to its least width; the baskets'
+    // names give way only where that makes the list's columns fit with its names at their least. A wider
+    // window gives back the baskets' names, then the drawer's own width.
+    void shareTheWindowsWidth(int lacking, int lackingForWholeNames);
+    // The same for each new width of the window and for a list that lacks room at the same width, while the
+    // drawer is at rest.
+    void shareANewWidth(int lacking, int lackingForWholeNames);
     // The divider between the baskets and the list moved for what the list lacks (negative: what it can
     // spare): the basket column gets the width its names need where the list can spare it, gives the list
     // what it has beyond them for whole names and paths, and what the list still lacks, down to its least.
@@ -143,5 +153,7 @@ private:
     QSize shownSize_;
     QSize grownSize_;
     QSize settledSize_;  // the size the program settled on; empty once the user gave the window another
+    int sharedAtWidth_ = 0;  // the window's width when its panes last shared it
+    bool dividerDragged_ = false;  // by the user, since the panes last shared the window's width
     void settleAt(QSize size);
 };

@@ -526,46 +526,135 @@ void showUntilSettled(QVSVResultPanel& window, QScreen* screen, const QString& t
     ASSERT_TRUE(waitUntil([&] { return window.firstSizeIsSettled(); }));
 }
 
-}  // namespace
-
-// The default columns, the photo columns and the default ones with the Path, on the desk and on the laptop:
-// each number column is about as wide as its title or its widest number, the baskets' names show whole, each
-// name shows whole and each path its item's folder, and the default columns all show without the list
-// scrolling sideways.
-TEST_F(SheetsOnScreen, ColumnsTakeTheWidthTheirContentsAskAndLeaveTheRestToNamesAndPaths)
+// A tree of photos in three folders: two pictures in each, of different pixel sizes.
+QString photosTree()
 {
-    const DrawerOpenPrefs prefs(QStringLiteral("org.sorvane.sheets-on-screen-fit-test"));
     std::map<QString, QByteArray> files;
     for (const char* copy : {"Photos/2021", "Backup/Photos/2021", "Archive/old laptop/Photos/2021"}) {
         const QString folder = QString::fromLatin1(copy) + QLatin1Char('/');
         files[folder + QStringLiteral("beach at low tide.png")] = pictureOf(QSize(800, 600), Qt::blue);
         files[folder + QStringLiteral("harbour.png")] = pictureOf(QSize(1024, 768), Qt::darkGreen);
     }
-    const QString photos = makeTree(files);
+    return makeTree(files);
+}
 
-    const QString general = QString::number(QVSVColumnSessions::kGeneralSession);
-    const QString photo = QString::number(QVSVColumnSessions::kPhotoSession);
-    const QVariantList defaultColumns = QVSVColumnSessions::defaultListViewSessions().value(general).toList();
+// A column set an earlier window left in the general session, and what a window of it shows.
+struct ColumnSet {
+    const char* name;
+    QVariantList columns;
+    bool inSightWhole;  // every column shows without the list scrolling sideways
+    bool basketNamesWholeOnTheLaptop;  // else the basket column gave its room to the list
+};
+
+std::vector<ColumnSet> columnSets()
+{
+    const auto session = [](int key) {
+        return QVSVColumnSessions::defaultListViewSessions().value(QString::number(key)).toList();
+    };
+    const QVariantList defaultColumns = session(QVSVColumnSessions::kGeneralSession);
     QVariantList withPath = defaultColumns;
     withPath.append(QVariantMap{{column_record_keys::identifier, QStringLiteral("Path")},
                                 {column_record_keys::width, 200.0},
                                 {column_record_keys::position, withPath.size()}});
-    const struct {
-        const char* name;
-        QVariantList columns;
-        bool inSightWhole;  // every column shows without the list scrolling sideways
-        bool basketNamesWholeOnTheLaptop;  // else the basket column gave its room to the list
-    } sets[] = {
+    return {
         {"default columns", defaultColumns, true, true},
-        {"photo columns", QVSVColumnSessions::defaultListViewSessions().value(photo).toList(), false, true},
+        {"photo columns", session(QVSVColumnSessions::kPhotoSession), false, true},
+        {"music columns", session(QVSVColumnSessions::kMusicSession), false, true},
         {"default columns and the path", withPath, true, false},
     };
-    const QStringList numbers = {QStringLiteral("Size"), QStringLiteral("Pixels_Width"), QStringLiteral("Pixels_Height")};
-    for (const auto& set : sets) {
-        // The column set of the general session, as an earlier window left it.
-        QVariantMap sessions = QVSVColumnSessions::defaultListViewSessions();
-        sessions.insert(general, set.columns);
-        result_prefs::setValue(result_prefs::listViewSessions, sessions);
+}
+
+void useColumnSet(const ColumnSet& set)
+{
+    QVariantMap sessions = QVSVColumnSessions::defaultListViewSessions();
+    sessions.insert(QString::number(QVSVColumnSessions::kGeneralSession), set.columns);
+    result_prefs::setValue(result_prefs::listViewSessions, sessions);
+}
+
+// Waits for the pictures' sizes, read after the list shows, and for the columns to fit them.
+void waitForTheValues(QVSVResultPanel& window)
+{
+    QVSVFoundItemsModel* model = window.resultList()->model();
+    const int width = model->columnOf(QStringLiteral("Pixels_Width"));
+    if (width >= 0)
+        ASSERT_TRUE(waitUntil([&] { return !model->index(0, width).data().toString().isEmpty(); }, 10000));
+    QTest::qWait(400);
+}
+
+// Each number column is about as wide as its title or its widest number and whole, the kind whole, the
+// baskets' names whole (on a small window only where the set keeps them), each name whole and each path its
+// item's folder, in sight; the set's columns show without the list scrolling sideways where it says so.
+void expectTheColumnsRead(QVSVResultPanel& window, const ColumnSet& set, bool small)
+{
+    QVSVResultList* shown = window.resultList();
+    QVSVFoundItemsModel* model = shown->model();
+    QVSVFoundListView* view = shown->list();
+    QHeaderView* header = view->header();
+    const int letter = view->fontMetrics().averageCharWidth();
+    if (set.inSightWhole)
+        EXPECT_LE(header->length(), view->viewport()->width()) << "the list does not scroll sideways";
+    // Every column but the one that takes the room left (the last name or path) is about as wide as its
+    // title or its widest cell; numbers and kinds are whole.
+    const QStringList whole = {QStringLiteral("Size"), QStringLiteral("Pixels_Width"), QStringLiteral("Pixels_Height"),
+                               QStringLiteral("Kind")};
+    const int taker = model->columnOf(QStringLiteral("Path")) >= 0 ? model->columnOf(QStringLiteral("Path"))
+                                                                  : model->columnOf(QStringLiteral("Name"));
+    for (int column = 0; column < model->columnCount(); ++column) {
+        if (column == taker || header->sectionResizeMode(column) != QHeaderView::Interactive)
+            continue;
+        const QString identifier = model->columnIdentifiers().value(column);
+        const bool sorted = header->isSortIndicatorShown() && header->sortIndicatorSection() == column;
+        const int title = header->fontMetrics().horizontalAdvance(model->headerData(column, Qt::Horizontal).toString())
+                          + (sorted ? header->height() : 0);
+        const int content = widestCellOf(view, column);
+        EXPECT_LE(header->sectionSize(column), std::max(title + 4 * letter, content + 3 * letter))
+            << identifier.toStdString() << " holds " << content << " under a title of " << title;
+        if (whole.contains(identifier))
+            EXPECT_GE(header->sectionSize(column), content) << identifier.toStdString() << " is whole";
+    }
+    for (const QLabel* title : window.outlets().basketColumnView->findChildren<QLabel*>(QStringLiteral("titleFld"))) {
+        if (title->isVisibleTo(window.outlets().basketColumnView) && (!small || set.basketNamesWholeOnTheLaptop))
+            EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->contentsRect().width())
+                << title->text().toStdString() << " shows whole";
+    }
+    struct Probe : QVSVFoundListDelegate {
+        using QVSVFoundListDelegate::initStyleOption;
+    };
+    auto* delegate = static_cast<Probe*>(qobject_cast<QVSVFoundListDelegate*>(view->itemDelegate()));
+    ASSERT_TRUE(delegate);
+    const int name = model->columnOf(QStringLiteral("Name"));
+    const int path = model->columnOf(QStringLiteral("Path"));
+    for (int row = 0; row < model->rowCount(); ++row) {
+        SCOPED_TRACE(row);
+        for (const int column : {name, path}) {
+            if (column < 0)
+                continue;
+            const QModelIndex cell = model->index(row, column);
+            QStyleOptionViewItem option;
+            option.initFrom(view);
+            option.rect = view->visualRect(cell);
+            delegate->initStyleOption(&option, cell);
+            const QString whole = cell.data().toString();
+            const QString expected = column == name ? whole
+                                                    : QLatin1Char('/') + whole.section(QLatin1Char('/'), -2, -2) + QLatin1Char('/');
+            EXPECT_TRUE(option.text.contains(expected)) << option.text.toStdString() << " shows " << expected.toStdString();
+            EXPECT_LE(option.rect.right(), view->viewport()->width()) << whole.toStdString() << " is in sight";
+        }
+    }
+}
+
+}  // namespace
+
+// The default columns, the photo, music columns and the default ones with the Path, on the desk and on the
+// laptop: each number column is about as wide as its title or its widest number, the baskets' names show
+// whole, each name shows whole and each path its item's folder, and the default columns all show without the
+// list scrolling sideways.
+TEST_F(SheetsOnScreen, ColumnsTakeTheWidthTheirContentsAskAndLeaveTheRestToNamesAndPaths)
+{
+    const DrawerOpenPrefs prefs(QStringLiteral("org.sorvane.sheets-on-screen-fit-test"));
+    const QString photos = photosTree();
+    for (const ColumnSet& set : columnSets()) {
+        useColumnSet(set);
         for (const Screens& screenCase : kScreens) {
             SCOPED_TRACE(std::string(set.name) + " on the " + screenCase.name);
             QScreen* screen = screenOfSize(screenCase.size);
@@ -574,69 +663,56 @@ TEST_F(SheetsOnScreen, ColumnsTakeTheWidthTheirContentsAskAndLeaveTheRestToNames
             showUntilSettled(window, screen, photos, 6);
             if (HasFatalFailure())
                 return;
-            QVSVResultList* shown = window.resultList();
-            QVSVFoundItemsModel* model = shown->model();
-            // The pictures' sizes are read after the list shows; the columns fit them once they came.
-            const int width = model->columnOf(QStringLiteral("Pixels_Width"));
-            if (width >= 0)
-                ASSERT_TRUE(waitUntil([&] { return !model->index(0, width).data().toString().isEmpty(); }, 10000));
-            QTest::qWait(400);
+            waitForTheValues(window);
+            if (HasFatalFailure())
+                return;
             EXPECT_TRUE(screen->availableGeometry().contains(window.panel()->frameGeometry()));
-
-            QVSVFoundListView* view = shown->list();
-            QHeaderView* header = view->header();
-            const int letter = view->fontMetrics().averageCharWidth();
-            if (set.inSightWhole)
-                EXPECT_LE(header->length(), view->viewport()->width()) << "the list does not scroll sideways";
-            // Every column but the one that takes the room left (the last name or path) is about as wide as
-            // its title or its widest cell; numbers are whole.
-            const int taker = model->columnOf(QStringLiteral("Path")) >= 0 ? model->columnOf(QStringLiteral("Path"))
-                                                                          : model->columnOf(QStringLiteral("Name"));
-            for (int column = 0; column < model->columnCount(); ++column) {
-                if (column == taker || header->sectionResizeMode(column) != QHeaderView::Interactive)
-                    continue;
-                const QString identifier = model->columnIdentifiers().value(column);
-                const bool sorted = header->isSortIndicatorShown() && header->sortIndicatorSection() == column;
-                const int title = header->fontMetrics().horizontalAdvance(model->headerData(column, Qt::Horizontal).toString())
-                                  + (sorted ? header->height() : 0);
-                const int content = widestCellOf(view, column);
-                EXPECT_LE(header->sectionSize(column), std::max(title + 4 * letter, content + 3 * letter))
-                    << identifier.toStdString() << " holds " << content << " under a title of " << title;
-                if (numbers.contains(identifier))
-                    EXPECT_GE(header->sectionSize(column), content) << identifier.toStdString() << " is whole";
-            }
-            const bool onTheLaptop = screenCase.size.width() < 1600;
-            for (const QLabel* title : window.outlets().basketColumnView->findChildren<QLabel*>(QStringLiteral("titleFld"))) {
-                if (title->isVisibleTo(window.outlets().basketColumnView) && (!onTheLaptop || set.basketNamesWholeOnTheLaptop))
-                    EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->contentsRect().width())
-                        << title->text().toStdString() << " shows whole";
-            }
-            struct Probe : QVSVFoundListDelegate {
-                using QVSVFoundListDelegate::initStyleOption;
-            };
-            auto* delegate = static_cast<Probe*>(qobject_cast<QVSVFoundListDelegate*>(view->itemDelegate()));
-            ASSERT_TRUE(delegate);
-            const int name = model->columnOf(QStringLiteral("Name"));
-            const int path = model->columnOf(QStringLiteral("Path"));
-            for (int row = 0; row < model->rowCount(); ++row) {
-                SCOPED_TRACE(row);
-                for (const int column : {name, path}) {
-                    if (column < 0)
-                        continue;
-                    const QModelIndex cell = model->index(row, column);
-                    QStyleOptionViewItem option;
-                    option.initFrom(view);
-                    option.rect = view->visualRect(cell);
-                    delegate->initStyleOption(&option, cell);
-                    const QString whole = cell.data().toString();
-                    const QString expected = column == name ? whole
-                                                            : QLatin1Char('/') + whole.section(QLatin1Char('/'), -2, -2) + QLatin1Char('/');
-                    EXPECT_TRUE(option.text.contains(expected)) << option.text.toStdString() << " shows " << expected.toStdString();
-                    EXPECT_LE(option.rect.right(), view->viewport()->width()) << whole.toStdString() << " is in sight";
-                }
-            }
+            expectTheColumnsRead(window, set, screenCase.size.width() < 1600);
             window.panel()->hide();
         }
+    }
+}
+
+// A window that opened on the desk, narrowed by hand to 1024 x 700 (its edge dragged and let go): the drawer
+// gives the list what it lacks, down to its least width, the baskets' names give way only where that makes
+// the list fit, and the columns read as in a window that opened that small. Widened again, the drawer has its
+// width back, and the width the user gave it stays what it was.
+TEST_F(SheetsOnScreen, AWindowNarrowedByHandGivesTheListTheDrawersRoomAndWidenedGivesItBack)
+{
+    const DrawerOpenPrefs prefs(QStringLiteral("org.sorvane.sheets-on-screen-narrowed-test"));
+    const QString photos = photosTree();
+    QScreen* desk = screenOfSize(QSize(1600, 1000));
+    ASSERT_TRUE(desk);
+    for (const ColumnSet& set : columnSets()) {
+        SCOPED_TRACE(set.name);
+        useColumnSet(set);
+        QVSVResultPanel window;
+        showUntilSettled(window, desk, photos, 6);
+        if (HasFatalFailure())
+            return;
+        waitForTheValues(window);
+        if (HasFatalFailure())
+            return;
+        QVSVResultDrawer* drawer = window.drawer();
+        QWidget* side = drawer->resultDrawer;
+        const int drawerWidth = side->width();
+        const QVariant usersDrawer = result_prefs::value(drawer_logic::kResultDrawerSettingsKey, QVariant());
+
+        window.panel()->resize(1024, 700);
+        QTest::qWait(400);
+        expectTheColumnsRead(window, set, true);
+        QVSVFoundListView* view = window.resultList()->list();
+        if (view->header()->length() > view->viewport()->width())
+            EXPECT_EQ(side->width(), drawer->leastWidth()) << "a list that scrolls has all the drawer can give";
+        EXPECT_GE(side->width(), drawer->leastWidth());
+        EXPECT_TRUE(QRect(QPoint(0, 0), window.panel()->size()).contains(QRect(side->mapTo(window.panel(), QPoint(0, 0)), side->size())))
+            << "the drawer stays in the window";
+
+        window.panel()->resize(1600, 900);
+        QTest::qWait(400);
+        EXPECT_EQ(side->width(), drawerWidth) << "the drawer has its width back";
+        EXPECT_EQ(result_prefs::value(drawer_logic::kResultDrawerSettingsKey, QVariant()), usersDrawer);
+        window.panel()->hide();
     }
 }
 
@@ -697,3 +773,4 @@ TEST_F(SheetsOnScreen, AColumnChosenLaterGrowsAWindowStillAtItsFirstSizeOnly)
         }
     }
 }
+

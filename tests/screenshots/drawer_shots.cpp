@@ -2,6 +2,7 @@
 #include "engine/search/QVSVSearchController.h"
 #include "results/ui/QVSVFoundListView.h"
 #include "results/ui/QVSVPreviewViews.h"
+#include "results/ui/QVSVLookAlikeComparison.h"
 #include "results/ui/QVSVQuickLookWindow.h"
 #include <QFileInfo>
 #include <QLabel>
@@ -28,7 +29,7 @@
 
 namespace {
 
-QByteArray picture()
+QByteArray picture(QSize size = QSize(640, 420), const char* format = "PNG")
 {
     QImage image(640, 420, QImage::Format_RGB32);
     QPainter painter(&image);
@@ -42,10 +43,12 @@ QByteArray picture()
     painter.setBrush(QColor(40, 110, 160));
     painter.drawRect(0, 300, 640, 120);
     painter.end();
+    if (size != image.size())
+        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    image.save(&buffer, format);
     return bytes;
 }
 
@@ -115,15 +118,18 @@ QByteArray song()
 // selected, so that the drawer shows what they are.
 class DrawerShot : public QWidget {
 public:
-    DrawerShot(const std::vector<std::pair<QString, QByteArray>>& files, const QList<int>& selectedRows)
+    // `result` adds to what the search says of its result (a search of look-alikes).
+    DrawerShot(const std::vector<std::pair<QString, QByteArray>>& files, const QList<int>& selectedRows,
+               const QVariantMap& result = {})
     {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         engine_ = std::make_shared<QVSVSearchController>();
         for (const auto& [relativePath, contents] : files)
             found_.add(relativePath, contents, 1).info.dateMod = 3'786'000'000u;
-        const QVariantMap info = found_.takeResultInfo(
-            *engine_, {{search_result_keys::isSameSearch, true}, {search_result_keys::isUniqueSearch, false}});
+        QVariantMap said = {{search_result_keys::isSameSearch, true}, {search_result_keys::isUniqueSearch, false}};
+        said.insert(result);
+        const QVariantMap info = found_.takeResultInfo(*engine_, said);
         panel_.showResult(info, engine_);
         auto wait = [](const std::function<bool()>& done) {
             QElapsedTimer waited;
@@ -161,7 +167,7 @@ public:
                     break;
                 }
         // The preview is read on a worker: the shot shows it once it is in.
-        wait([this] { return !panel_.drawer()->previewCntrl->isLoading(); });
+        wait([this] { return !panel_.drawer()->previewCntrl->isLoading() && panel_.drawer()->lookAlike_->isReady(); });
         for (int i = 0; i < 20; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
@@ -201,6 +207,14 @@ SORVANE_SCREENSHOT("result-drawer-song")
                                                                                    {"Backup/harbour copy.mp3", song()}},
                                         QList<int>{0});
 }
+SORVANE_SCREENSHOT("result-drawer-look-alike")
+{
+    // A smaller copy in JPEG of a picture, found to look like it: the drawer shows the two side by side.
+    return std::make_unique<DrawerShot>(
+        std::vector<std::pair<QString, QByteArray>>{{"Photos/harbour.png", picture()},
+                                                    {"Phone/harbour small.jpg", picture(QSize(320, 210), "JPEG")}},
+        QList<int>{1}, QVariantMap{{search_result_keys::isLookAlike, true}, {search_result_keys::isSearchExif, true}});
+}
 SORVANE_SCREENSHOT("result-drawer-damaged") { return std::make_unique<DrawerShot>(files(), QList<int>{5}); }
 SORVANE_SCREENSHOT("result-drawer-several") { return std::make_unique<DrawerShot>(files(), QList<int>{0, 1}); }
 
@@ -213,6 +227,11 @@ SORVANE_SCREENSHOT("quick-look-window")
     QVSVQuickLookWindow& window = QVSVQuickLookWindow::shared();
     // The shot's window is no top-level window, so the panel is fed here as a key result window feeds it.
     window.showItems(source->panel().drawer()->currItems(), 0, source->panel().drawer());
+    // Its picture is read on a worker: the shot shows it once it is in.
+    QElapsedTimer waited;
+    waited.start();
+    while (window.previewCntrl()->isLoading() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     auto shot = std::make_unique<QLabel>();

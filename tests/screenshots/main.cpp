@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QPixmap>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -42,7 +43,9 @@ int renderAll(const QString& outFolder, const QString& suffix)
             continue;
         }
         widget->show();
-        QApplication::processEvents();
+        // A layout may take several passes to rest (a pane's least width that grows as its content shows).
+        for (int pass = 0; pass < 10; ++pass)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
         const QString path = outFolder + QLatin1Char('/') + name + suffix + QStringLiteral(".png");
         if (!widget->grab().save(path)) {
             std::fprintf(stderr, "could not write %s\n", qPrintable(path));
@@ -60,11 +63,24 @@ int main(int argc, char* argv[])
     const QString scale = qEnvironmentVariable("SORVANE_SHOT_SCALE");
     if (scale.isEmpty() && argc > 1) {
         int failures = 0;
-        for (const char* factor : {"1", "2"}) {
+        QTemporaryDir screens;
+        for (const int factor : {1, 2}) {
+            // A desk's screen of 1600x1000 points at each scale, as the layout checks have: the offscreen
+            // platform's own 800x600 pixels would keep a window of scale 2 on a screen of 400x300 points.
+            const QString screenFile = screens.filePath(QStringLiteral("screens@%1.json").arg(factor));
+            QFile screen(screenFile);
+            if (!screen.open(QIODevice::WriteOnly))
+                return 2;
+            screen.write(QStringLiteral(R"({"screens": [{"name": "Desk", "x": 0, "y": 0, "width": %1, "height": %2,)"
+                                        R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                             .arg(1600 * factor)
+                             .arg(1000 * factor)
+                             .toUtf8());
+            screen.close();
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert("SORVANE_SHOT_SCALE", factor);
-            environment.insert("QT_SCALE_FACTOR", factor);
-            environment.insert("QT_QPA_PLATFORM", "offscreen");
+            environment.insert("SORVANE_SHOT_SCALE", QString::number(factor));
+            environment.insert("QT_SCALE_FACTOR", QString::number(factor));
+            environment.insert("QT_QPA_PLATFORM", QStringLiteral("offscreen:configfile=") + screenFile);
             QProcess child;
             child.setProcessEnvironment(environment);
             child.setProcessChannelMode(QProcess::ForwardedChannels);

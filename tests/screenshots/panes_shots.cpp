@@ -257,6 +257,17 @@ SORVANE_SCREENSHOT("criteria_photo_place_taken")
     return w;
 }
 
+SORVANE_SCREENSHOT("criteria_photo_look_alike")
+{
+    // The look-alike row ticked and open, its tolerance and note beside the closed rows above it.
+    auto w = std::make_unique<ShotWindow>();
+    Ui::Photo& p = w->photo();
+    p.lookAlikeCheck->click();
+    w->open(p.lookAlikeTriangle);
+    w->alone(4);
+    return w;
+}
+
 SORVANE_SCREENSHOT("criteria_files_kind_list")
 {
     auto w = std::make_unique<ShotWindow>();

@@ -317,9 +317,8 @@ void QVSVSearchController::walkerBody(int which)
             (which == 1 ? thread1Label : thread2Label) = order.label;
             // Started from here, the helpers take the walker's priority; they end with its walk. A
             // content comparison keeps the cores busy reading files: there the walk does not bound the
-            // search, and helpers would only take time from the readers. With what earlier searches
-            // learned of the contents, most files are not read again and the walk is most of the search.
-            pl::CatalogReadPool pool(criteria.isCompareContent && !contentCache ? 0 : pl::CatalogReadPool::helpersForMachine());
+            // search, and helpers would only take time from the readers.
+            pl::CatalogReadPool pool(criteria.isCompareContent ? 0 : pl::CatalogReadPool::helpersForMachine());
             tWalkerPool = &pool;
             iterateSearch(order.ref, order.excInfo);
             tWalkerPool = nullptr;

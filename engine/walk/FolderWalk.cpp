@@ -199,7 +199,9 @@ int QVSVSearchController::walkFolder(pl::DirectoryReader& reader, const pl::Nati
         if (status != pl::kNoErr && status != pl::kNoMoreItemsErr)
             return status;
         if (first && folderLookAhead)
-            cold = FolderLookAhead::cameFromDisk((std::chrono::steady_clock::now() - readStart).count(), batch.size());
+            cold = FolderLookAhead::cameFromDisk(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - readStart).count(),
+                batch.size());
         if (cold)
             lookAheadIntoFolders(batch, path, excluded);
         for (const auto& entry : batch) {

@@ -9,8 +9,8 @@ median wall time and bytes read from the disk of
   changed a search once CHANGED files have been rewritten (one byte in the middle flipped, the size
           kept; every other one with its modification time put back), the tree in the page cache.
 
-    bench/search_again.py [--runs N] [--driver PATH] [--tools "sorvane sorvane-no-cache jdupes rmlint
-                          rmlint-xattr"] [--changed N] [--markdown] [--label NAME] TREE
+    bench/search_again.py [--runs N] [--driver PATH] [--before PATH] [--tools "sorvane sorvane-no-cache
+                          jdupes rmlint rmlint-xattr"] [--changed N] [--markdown] [--label NAME] TREE
 
 Rounds take turns between the tools, so that every tool meets the same load; the figures are the medians
 of the N rounds (default 5). Bytes read are the tool's and its children's reads from block devices
@@ -18,6 +18,8 @@ of the N rounds (default 5). Bytes read are the tool's and its children's reads 
 
 sorvane is the headless driver searching as the window does, its cache included where it has one;
 sorvane-no-cache the same with --no-cache, skipped with a message when the driver has no such option.
+--before PATH adds sorvane-before, another build's driver searching with its cache, in the same rounds:
+a change judged against the build before it on the same load.
 Every tool's groups are checked against jdupes's of the same tree (the changed tree for the third
 search): the last column counts the rounds whose three searches all found them. A difference is printed;
 the exit status is 1 when Sorvane's groups differ (a peer that trusts a date put back is a finding). The changed files are put back as they were
@@ -146,6 +148,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--driver", default=DEFAULT_DRIVER)
+    parser.add_argument("--before", default=None)
     parser.add_argument("--tools", default="sorvane sorvane-no-cache jdupes rmlint rmlint-xattr")
     parser.add_argument("--changed", type=int, default=20)
     parser.add_argument("--markdown", action="store_true")
@@ -167,14 +170,19 @@ def run(args, tree, label, work):
     files = regular_files(tree)
     changes = Changes(files, args.changed)
     tools = []
-    for tool in args.tools.split():
-        if tool.startswith("sorvane") and not os.access(args.driver, os.X_OK):
+    wanted = args.tools.split()
+    if args.before:
+        wanted.insert(wanted.index("sorvane") + 1 if "sorvane" in wanted else 0, "sorvane-before")
+    for tool in wanted:
+        if tool == "sorvane-before" and not os.access(args.before, os.X_OK):
+            sys.exit(f"search_again: no driver at {args.before}")
+        elif tool.startswith("sorvane") and tool != "sorvane-before" and not os.access(args.driver, os.X_OK):
             sys.stderr.write(f"search_again: skipping {tool}: no driver at {args.driver}\n")
         elif tool == "sorvane-no-cache" and not driver_has_no_cache(args.driver, work):
             sys.stderr.write("search_again: skipping sorvane-no-cache: the driver has no --no-cache\n")
         elif tool.startswith(("jdupes", "rmlint")) and not shutil.which(tool.split("-")[0]):
             sys.stderr.write(f"search_again: skipping {tool}: not installed (Debian package)\n")
-        elif tool not in ("sorvane", "sorvane-no-cache", "jdupes", "rmlint", "rmlint-xattr"):
+        elif tool not in ("sorvane", "sorvane-before", "sorvane-no-cache", "jdupes", "rmlint", "rmlint-xattr"):
             sys.exit(f"search_again: unknown tool '{tool}'")
         else:
             tools.append(tool)
@@ -182,6 +190,7 @@ def run(args, tree, label, work):
     def command(tool):
         return {
             "sorvane": [args.driver, tree],
+            "sorvane-before": [args.before, tree],
             "sorvane-no-cache": [args.driver, "--no-cache", tree],
             "jdupes": ["jdupes", "-r", "-q", tree],
             "rmlint": ["rmlint", "-T", "df", "-o", "fdupes", tree],

@@ -117,7 +117,36 @@ std::unique_ptr<ContentCache> ContentCache::forSearch()
     return std::make_unique<ContentCache>(settings);
 }
 
-ContentCache::ContentCache(const Settings& settings) : settings_(settings) {}
+ContentCache::ContentCache(const Settings& settings) : settings_(settings)
+{
+    // A cold store takes as long to open and read as a walk of thousands of files: it is read beside
+    // the walk, and the first question waits only for what is left of it.
+    try {
+        loader_ = std::thread([this] { load(); });
+    } catch (const std::system_error&) {
+        // No thread to spare: the first question loads it.
+    }
+}
+
+ContentCache::~ContentCache()
+{
+    if (loader_.joinable())
+        loader_.join();
+}
+
+void ContentCache::load()
+{
+    loaded_ = true;
+    QString error;
+    store_ = ContentStore::open(storePathOf(settings_), settings_.byteLimit, &error);
+    if (!store_) {
+        loadTrouble_ = QStringLiteral("it cannot be opened");
+        loadError_ = error;
+    } else if (!store_->loadAll(&known_, &error)) {
+        loadTrouble_ = QStringLiteral("it cannot be read");
+        loadError_ = error;
+    }
+}
 
 void ContentCache::giveUp(const QString& what, const QString& why)
 {
@@ -133,14 +162,12 @@ bool ContentCache::openStore()
     if (tried_)
         return usable_;
     tried_ = true;
-    QString error;
-    store_ = ContentStore::open(storePathOf(settings_), settings_.byteLimit, &error);
-    if (!store_) {
-        giveUp(QStringLiteral("it cannot be opened"), error);
-        return false;
-    }
-    if (!store_->loadAll(&known_, &error)) {
-        giveUp(QStringLiteral("it cannot be read"), error);
+    if (loader_.joinable())
+        loader_.join();
+    if (!loaded_)
+        load();
+    if (!loadTrouble_.isEmpty()) {
+        giveUp(loadTrouble_, loadError_);
         return false;
     }
     return true;

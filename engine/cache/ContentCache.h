@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <sys/types.h>
+#include <thread>
 
 struct SearchItemInfo;
 
@@ -33,8 +34,8 @@ void setTroubleReporter(std::function<void(const QString& message)> reporter);
 bool clearStore(QString* error);
 
 // What one content search knows of files from the searches before it, and what it learns for those
-// after it. Used on the search thread only; the store is read at the first question and written by
-// save(), after the search's last read.
+// after it. Used on the search thread only; the store is opened and read on a thread of its own from
+// the cache's making, while the search walks, and written by save(), after the search's last read.
 //
 // On a volume whose inode numbers last and whose change times move with every write, a file is known by
 // the volume's identity, its inode, size, modification time and change time: any write since, one that
@@ -47,6 +48,9 @@ public:
     // The cache of a search, or null when the settings turn it off.
     static std::unique_ptr<ContentCache> forSearch();
     explicit ContentCache(const Settings& settings);
+    ~ContentCache();
+    ContentCache(const ContentCache&) = delete;
+    ContentCache& operator=(const ContentCache&) = delete;
 
     // Whether sums of the item are known, so that nothing need read it ahead.
     bool knows(const SearchItemInfo& item);
@@ -68,11 +72,18 @@ private:
     const Volume& volumeOf(const SearchItemInfo& item);
     QByteArray keyOf(const SearchItemInfo& item);
     const KnownSums* lookUp(const SearchItemInfo& item);
+    // Opens and reads the store; on the loading thread, or on the search thread when none could start.
+    void load();
+    // Waits for the loading to end; false when the store cannot be used.
     bool openStore();
     void giveUp(const QString& what, const QString& why);
 
     Settings settings_;
     std::unique_ptr<ContentStore> store_;
+    std::thread loader_;
+    bool loaded_ = false;
+    QString loadTrouble_;  // what kept the store from being loaded, and why
+    QString loadError_;
     bool tried_ = false;
     bool usable_ = true;
     KnownSumsByKey known_;

@@ -6,7 +6,9 @@
 #include <QFileInfo>
 
 #include <cstring>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace content_cache {
@@ -16,8 +18,10 @@ namespace {
 constexpr int kStoreForm = 1;
 // How long a statement waits for another program's lock before the store is given up for this search.
 constexpr int kBusyMilliseconds = 1500;
-// Entries written per transaction, so that another program never waits long for the lock.
-constexpr size_t kEntriesPerTransaction = 256;
+// Entries written per transaction, so that another program never waits long for the lock. Each
+// transaction writes every page it changed to the log again, and the keys of one search fall all over
+// the table: a search's entries go in as few transactions as that allows.
+constexpr size_t kEntriesPerTransaction = 8192;
 
 // The small columns first: the trimming reads them without the pages of the values.
 const char kSchema[] = "CREATE TABLE IF NOT EXISTS sums("
@@ -67,10 +71,13 @@ int openAndSetUp(const QString& path, sqlite3** db, QString* error)
     if (code == SQLITE_OK) {
         sqlite3_busy_timeout(*db, kBusyMilliseconds);
         sqlite3_extended_result_codes(*db, 0);
+        // The log is copied into the store when it has grown (SQLite does it at a commit then), not at
+        // every close: a close would wait for the disk to take both files, at the end of every search.
+        sqlite3_db_config(*db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         const int form = storeForm(*db);
         if (form < 0) {
             code = sqlite3_errcode(*db);
-        } else if (!run(*db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", error)) {
+        } else if (!run(*db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA journal_size_limit=1048576;", error)) {
             code = sqlite3_errcode(*db);
         } else if (form != kStoreForm && form != 0 && !run(*db, "DROP TABLE IF EXISTS sums;", error)) {
             code = sqlite3_errcode(*db);
@@ -89,10 +96,10 @@ int openAndSetUp(const QString& path, sqlite3** db, QString* error)
     return code;
 }
 
-void putLittleEndian(QByteArray* out, uint64_t value, int bytes)
+void putLittleEndian(char* at, uint64_t value, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
-        out->append(char(uint8_t(value >> (8 * i))));
+        at[i] = char(uint8_t(value >> (8 * i)));
 }
 
 uint64_t littleEndian(const char* at, int bytes)
@@ -127,7 +134,7 @@ std::unique_ptr<ContentStore> ContentStore::open(const QString& path, int64_t by
     }
     if (code != SQLITE_OK)
         return nullptr;
-    return std::unique_ptr<ContentStore>(new ContentStore(db, byteLimit));
+    return std::unique_ptr<ContentStore>(new ContentStore(db, path, byteLimit));
 }
 
 ContentStore::~ContentStore()
@@ -137,13 +144,16 @@ ContentStore::~ContentStore()
 
 QByteArray ContentStore::encoded(const KnownSums& sums)
 {
-    QByteArray value;
-    value.reserve(kValueHead + qsizetype(sums.sums.size()) * 4);
-    putLittleEndian(&value, sums.length, 8);
-    putLittleEndian(&value, sums.resourceEmpty ? 1 : 0, 1);
-    putLittleEndian(&value, sums.sums.size(), 4);
-    for (uint32_t sum : sums.sums)
-        putLittleEndian(&value, sum, 4);
+    QByteArray value(kValueHead + qsizetype(sums.sums.size()) * 4, Qt::Uninitialized);
+    char* at = value.data();
+    putLittleEndian(at, sums.length, 8);
+    putLittleEndian(at + 8, sums.resourceEmpty ? 1 : 0, 1);
+    putLittleEndian(at + 9, sums.sums.size(), 4);
+    at += kValueHead;
+    for (uint32_t sum : sums.sums) {
+        putLittleEndian(at, sum, 4);
+        at += 4;
+    }
     return value;
 }
 
@@ -173,8 +183,21 @@ int64_t ContentStore::sealOf(const QByteArray& key, const QByteArray& value)
     return int64_t(seal) ^ (int64_t(value.size()) << 32);
 }
 
+void ContentStore::askForWholeFiles() const
+{
+    // Read page by page, a store that is not in memory would come from the disk in as many turns.
+    for (const char* suffix : {"", "-wal"}) {
+        const int fd = ::open(QFile::encodeName(path_ + QLatin1String(suffix)).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
+        ::close(fd);
+    }
+}
+
 bool ContentStore::loadAll(KnownSumsByKey* entries, QString* error)
 {
+    askForWholeFiles();
     Statement select(db_, "SELECT key, value, seal, used FROM sums");
     if (!select) {
         *error = lastError(db_);

@@ -55,9 +55,11 @@ public:
     static int64_t sealOf(const QByteArray& key, const QByteArray& value);
 
 private:
-    ContentStore(sqlite3* db, int64_t byteLimit) : db_(db), byteLimit_(byteLimit) {}
+    ContentStore(sqlite3* db, const QString& path, int64_t byteLimit) : db_(db), path_(path), byteLimit_(byteLimit) {}
+    void askForWholeFiles() const;
     bool trim(QString* error);
     sqlite3* db_;
+    QString path_;
     int64_t byteLimit_;
 };
 

@@ -287,6 +287,7 @@ void QVSVSearchController::doSearch()
     contentCache.reset();
     if ((isSameSearch || isUniqueSearch) && criteria.isCompareContent && criteria.isDataContent && !criteria.isUnusedPrefsFile)
         contentCache = content_cache::ContentCache::forSearch();
+    folderLookAhead = std::make_unique<FolderLookAhead>();
     makeDuplicateTree();
     applsForUnusedPrefs.clear();
     {
@@ -400,6 +401,7 @@ void QVSVSearchController::doSearch()
     resultLabel = currSorvaneLabel;
     mainCompleted = true;
     waitUntilThreadTerminated();
+    folderLookAhead.reset();  // every walker is done
     if (criteria.isNestedEmptied) {
         duplicateFoldersAlreadyChecked = true;
         TreeToCheck* root = foldersTree;

@@ -9,6 +9,7 @@
 #include "engine/records/EngineTrees.h"
 #include "engine/records/TreeToCheck.h"
 #include "engine/search/QVSVSearchDelegate.h"
+#include "engine/walk/FolderLookAhead.h"
 #include "engine/walk/SpinningLock.h"
 #include "engine/walk/ThreadInfo.h"
 #include "platform/catalog.h"
@@ -606,6 +607,11 @@ private:
     // What earlier searches learned of the contents compared, for a content search when the process keeps
     // it; written back at the end of the search.
     std::unique_ptr<content_cache::ContentCache> contentCache;
+    // Reads ahead the folders of a walk that finds them on the disk rather than in memory; set for the
+    // walk, ended once every walker is done.
+    std::unique_ptr<FolderLookAhead> folderLookAhead;
+    void lookAheadIntoFolders(const std::vector<pl::DirectoryReader::Entry>& batch, const pl::NativePath& path,
+                              const ExcludedInfo& excluded);
     // Workers of each read-ahead. The same-size readers copy most of the bytes a search compares, and
     // up to six copy side by side before the machine's memory sets the pace; three small-item readers
     // keep ahead of the search thread, which sets theirs.

@@ -8,6 +8,7 @@
 
 #include "engine/search/ItemNameInPath.h"
 #include "engine/walk/EngineThread.h"
+#include "engine/walk/FolderLookAhead.h"
 #include "engine/walk/InstalledApplications.h"
 #include "engine/walk/ThreadPriority.h"
 
@@ -191,10 +192,18 @@ int QVSVSearchController::walkFolder(pl::DirectoryReader& reader, const pl::Nati
     std::vector<pl::DirectoryReader::Entry> batch;
     batch.reserve(kBatchSize);
     const int16_t label = currLabel();
-    for (;;) {
+    bool cold = false;
+    for (bool first = true;; first = false) {
+        const auto readStart = std::chrono::steady_clock::now();
         const int status = reader.readBulk(kBatchSize, kCatalogFields, &batch, tWalkerPool);
         if (status != pl::kNoErr && status != pl::kNoMoreItemsErr)
             return status;
+        if (first && folderLookAhead)
+            cold = FolderLookAhead::cameFromDisk(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - readStart).count(),
+                batch.size());
+        if (cold)
+            lookAheadIntoFolders(batch, path, excluded);
         for (const auto& entry : batch) {
             if (searchIsStopped())
                 return kUserCanceledErr;
@@ -229,6 +238,25 @@ int QVSVSearchController::walkFolder(pl::DirectoryReader& reader, const pl::Nati
         if (status != pl::kNoErr)
             return pl::kNoErr;
     }
+}
+
+void QVSVSearchController::lookAheadIntoFolders(const std::vector<pl::DirectoryReader::Entry>& batch,
+                                                const pl::NativePath& path, const ExcludedInfo& excluded)
+{
+    // The walker goes into the first of them at once; the look-ahead reads the others meanwhile.
+    const QByteArray folder = path.toByteArray();
+    std::vector<QByteArray> folders;
+    uint64_t device = 0;
+    for (const auto& entry : batch) {
+        if (!entry.info.isDirectory() || skipEntry(entry, path, excluded))
+            continue;
+        if (folders.empty())
+            device = uint64_t(entry.info.volume);
+        else if (uint64_t(entry.info.volume) != device)
+            continue;
+        folders.push_back(folder + '/' + entry.name);
+    }
+    folderLookAhead->ask(device, std::move(folders));
 }
 
 // ---- walker slots ----

@@ -287,13 +287,14 @@ private:
 
 TEST(ContentCacheSearch, AStoreThatCannotBeUsedLeavesTheSearchAsWithoutItAndIsToldOfOnce)
 {
-    enum class Trouble { Damaged, Locked, ReadOnly, Full };
+    enum class Trouble { Damaged, DamagedLog, Locked, ReadOnly, Full };
     const struct {
         const char* name;
         Trouble trouble;
         bool told;  // the store is given up, and said so
     } cases[] = {
         {"not a store", Trouble::Damaged, false},
+        {"its log damaged", Trouble::DamagedLog, false},
         {"locked by another program", Trouble::Locked, true},
         {"on a read-only volume", Trouble::ReadOnly, true},
         {"on a full volume", Trouble::Full, true},
@@ -330,6 +331,16 @@ TEST(ContentCacheSearch, AStoreThatCannotBeUsedLeavesTheSearchAsWithoutItAndIsTo
             QFile file(store);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             file.write(pattern(8192, 7));
+            break;
+        }
+        case Trouble::DamagedLog: {
+            // What the last search wrote is still in the log; its frames overwritten past the log's head.
+            QFile log(store + "-wal");
+            ASSERT_TRUE(log.exists());
+            ASSERT_TRUE(log.open(QIODevice::ReadWrite));
+            ASSERT_GT(log.size(), 4096);
+            log.seek(32 + 24 + 100);
+            log.write(pattern(int(log.size()) - 200, 8));
             break;
         }
         case Trouble::Locked:

@@ -1,4 +1,5 @@
 #include "engine/cache/ContentStore.h"
+#include "engine/cache/SqliteStatement.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -31,18 +32,7 @@ const char kSchema[] = "CREATE TABLE IF NOT EXISTS sums("
 
 QString lastError(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
 
-class Statement {
-public:
-    Statement(sqlite3* db, const char* text) { sqlite3_prepare_v2(db, text, -1, &statement_, nullptr); }
-    ~Statement() { sqlite3_finalize(statement_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    sqlite3_stmt* get() const { return statement_; }
-    explicit operator bool() const { return statement_ != nullptr; }
-
-private:
-    sqlite3_stmt* statement_ = nullptr;
-};
+using Statement = SqliteStatement;
 
 bool run(sqlite3* db, const char* text, QString* error)
 {

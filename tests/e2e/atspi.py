@@ -105,7 +105,11 @@ def walk(node, depth=0, max_depth=None):
             continue
         if child is None:
             continue
-        if not showing(child) and child.getRoleName() not in ("table cell", "list item", "tree item", "table row"):
+        # A control taken away while the walk passes it (a row of a volume pulled out) is left out.
+        try:
+            if not showing(child) and child.getRoleName() not in ("table cell", "list item", "tree item", "table row"):
+                continue
+        except Exception:
             continue
         yield from walk(child, depth + 1, max_depth)
 

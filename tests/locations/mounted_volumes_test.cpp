@@ -1,6 +1,7 @@
 // Volumes mounted while a list is shown, as a person plugs in a stick: real loop-mounted volumes, seen
 // through the mount table the program watches.
 #include "locations/LocationPaths.h"
+#include "locations/ui/LocationViewAnimation.h"
 #include "locations/ui/QVSVLocationController.h"
 #include "locations/ui/QVSVScanListCntrl.h"
 #include "locations/ui/QVSVScanListScroll.h"
@@ -18,7 +19,10 @@
 #include <QDir>
 #include <QFile>
 #include <QScrollBar>
+#include <QTimer>
 #include <QtTest/QTest>
+
+#include <climits>
 
 #include <memory>
 #include <unistd.h>
@@ -168,6 +172,180 @@ TEST_F(MountedWhileShown, NewVolumesTakeTheirPlaceInTheListingAndTheRowUnderTheP
         rowsBottom = qMax(rowsBottom, row->locationView()->geometry().bottom() + 1);
     EXPECT_EQ(list->scanListView()->height(), rowsBottom);
     list.reset();
+}
+
+namespace {
+
+// The list in its window, the rows of the added folders listed after the disks; none of the rows slides.
+struct ShownList {
+    FakeHost host;
+    std::unique_ptr<QVSVScanListCntrl> list;
+    QWidget* window = nullptr;
+};
+
+void showList(ShownList& shown, int height)
+{
+    shown.list = makeList(shown.host);
+    shown.window = shown.host.panel();
+    shown.list->scrollView()->setParent(shown.window);
+    shown.list->scrollView()->setGeometry(0, 0, 360, height);
+    shown.window->resize(360, height);
+    shown.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.window));
+    QCoreApplication::processEvents();
+}
+
+QVSVScanLocation* rowNamed(const QVSVScanListCntrl& list, const QString& name)
+{
+    for (QVSVLocationController* row : list.locationViewsArray())
+        if (row->name() == name)
+            return row->locationView();
+    return nullptr;
+}
+
+bool listed(const QVSVScanListCntrl& list, const QString& name) { return rowNamed(list, name) != nullptr; }
+
+int screenTop(const QWidget* view) { return view->mapToGlobal(QPoint(0, 0)).y(); }
+
+bool isUnder(const QWidget* view, const QPoint& aim)
+{
+    QWidget* under = QApplication::widgetAt(aim);
+    return under == view || view->isAncestorOf(under);
+}
+
+void pointAwayFrom(QWidget* window)
+{
+    QCursor::setPos(window->mapToGlobal(QPoint(600, 600)));
+    QTest::qWait(50);
+}
+
+// Once the pointer has left, the rows close up from the list's top and the list is as high as they are.
+void expectClosedUp(const QVSVScanListCntrl& list)
+{
+    int top = INT_MAX, bottom = 0;
+    for (const QVSVLocationController* row : list.locationViewsArray()) {
+        top = qMin(top, row->locationView()->y());
+        bottom = qMax(bottom, row->locationView()->geometry().bottom() + 1);
+    }
+    EXPECT_EQ(top, 0);
+    EXPECT_EQ(list.scanListView()->height(), bottom);
+}
+
+}  // namespace
+
+// A stick pulled out while the pointer rests on a row below its own: the row under the pointer stays
+// where it is, whether the list can scroll by the stick's row or is too short to scroll at all (other
+// volumes of the machine come and go meanwhile: the row stays through them too).
+TEST_F(MountedWhileShown, AVolumeUnmountedAboveThePointedRowLeavesItWhereItIs)
+{
+    const struct {
+        const char* name;
+        bool scrolls;
+    } cases[] = {{"a list scrolled part way", true}, {"a list too short to scroll", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetLocationPreferences();
+        const QString scratch = makeScratchFolder("unmounted-while-pointed");
+        QVariantList folders;
+        for (const char* name : {"Kept folder", "Below 1", "Below 2", "Below 3", "Below 4"}) {
+            folders.append(QString(scratch + QLatin1Char('/') + QLatin1String(name)));
+            ASSERT_TRUE(QDir().mkpath(folders.last().toString()));
+        }
+        testPreferences().setObject(folders, "Added Folders");
+        const QString stickName = QStringLiteral("0 sorvane pulled");
+        auto stick = std::make_unique<MountedVolume>(scratch, stickName);
+        if (!stick->mounted())
+            GTEST_SKIP() << stick->skipReason().toStdString();
+        ShownList shown;
+        // Well above every row's height, to let a list be too short to scroll even with other volumes in.
+        FakeHost probe;
+        int rowsHeight = makeList(probe)->scanListView()->height();
+        ASSERT_NO_FATAL_FAILURE(showList(shown, c.scrolls ? 200 : rowsHeight + 400));
+        QVSVScanListCntrl& list = *shown.list;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return listed(list, stickName); }, 20000));
+        settle(list);
+        QVSVScanLocation* pointed = rowNamed(list, QStringLiteral("Kept folder"));
+        ASSERT_NE(pointed, nullptr);
+        QScrollBar* bar = list.scrollView()->verticalScrollBar();
+        if (c.scrolls) {
+            bar->setValue(pointed->y() - 50);
+            ASSERT_GT(bar->value(), 0);
+            ASSERT_LT(bar->value(), bar->maximum()) << "the list is at its end";
+        } else {
+            ASSERT_EQ(bar->maximum(), 0) << "the list scrolls";
+        }
+        QCoreApplication::processEvents();
+        const QPoint aim = pointed->mapToGlobal(QPoint(40, pointed->height() / 2));
+        const int top = screenTop(pointed);
+        QCursor::setPos(aim);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(isUnder(pointed, aim));
+
+        stick.reset();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !listed(list, stickName); }, 20000));
+        settle(list);
+        EXPECT_EQ(screenTop(pointed), top) << "the pointed row moved";
+        EXPECT_TRUE(isUnder(pointed, aim));
+
+        pointAwayFrom(shown.window);
+        expectClosedUp(list);
+        shown.list.reset();
+    }
+}
+
+// A stick plugged in while the pointer is away: the rows below it slide down; the pointer that comes over
+// a row meanwhile stops the slide, and the row stays where it was when the pointer came.
+TEST_F(MountedWhileShown, ARowSlidingWhenThePointerComesStaysWhereThePointerFoundIt)
+{
+    const QString scratch = makeScratchFolder("slides-while-pointed");
+    const QString folder = scratch + QStringLiteral("/Kept folder");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    testPreferences().setObject(QVariantList{folder}, "Added Folders");
+    ShownList shown;
+    FakeHost probe;
+    const int rowsHeight = makeList(probe)->scanListView()->height();
+    ASSERT_NO_FATAL_FAILURE(showList(shown, rowsHeight + 400));
+    QVSVScanListCntrl& list = *shown.list;
+    QVSVScanLocation* pointed = rowNamed(list, QStringLiteral("Kept folder"));
+    ASSERT_NE(pointed, nullptr);
+    pointAwayFrom(shown.window);
+    const int before = pointed->y();
+    const int previousDuration = LocationViewAnimation::defaultDuration();
+    LocationViewAnimation::setDefaultDurationForTesting(3000);  // a slide the pointer can catch
+
+    // The list waits for its slide before it goes on: the pointer comes from a timer.
+    QPoint aim;
+    int top = 0;
+    bool sliding = false;
+    QTimer catcher;
+    catcher.setInterval(20);
+    QObject::connect(&catcher, &QTimer::timeout, [&] {
+        if (sliding || pointed->y() <= before + 5 || !list.isAnimating())
+            return;
+        sliding = true;
+        aim = pointed->mapToGlobal(QPoint(40, pointed->height() / 2));
+        top = screenTop(pointed);
+        QCursor::setPos(aim);
+    });
+    catcher.start();
+    const QString stickName = QStringLiteral("0 sorvane new");
+    MountedVolume stick(scratch, stickName);
+    if (!stick.mounted()) {
+        LocationViewAnimation::setDefaultDurationForTesting(previousDuration);
+        GTEST_SKIP() << stick.skipReason().toStdString();
+    }
+    const bool caught = QTest::qWaitFor([&] { return sliding; }, 20000);
+    LocationViewAnimation::setDefaultDurationForTesting(previousDuration);
+    ASSERT_TRUE(caught) << "the row did not slide";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed(list, stickName) && !list.isAnimating(); }, 20000));
+    settle(list);
+    QTest::qWait(300);
+    EXPECT_EQ(screenTop(pointed), top) << "the row went on sliding under the pointer";
+    EXPECT_TRUE(isUnder(pointed, aim));
+
+    pointAwayFrom(shown.window);
+    expectClosedUp(list);
+    shown.list.reset();
 }
 
 // A row whose items are shown keeps them shown while volumes are mounted and unmounted around it, as a

@@ -593,13 +593,18 @@ e2e_drag_through() {
 }
 e2e_drag() { e2e_drag_through "$1 $2" "$3 $4"; }
 # Drags the control NAME (of ROLE in the window TITLE) through the points given, as e2e_drag_through does.
-# Its place is read again with the pointer resting on it, and the press is made only there: a volume
-# mounted or unmounted meanwhile moves the location list's rows, and a person aims again.
+# Its place is read again with the pointer resting on it, and the press is made only there: a row that
+# was sliding when the pointer came stops, and a person aims again. A look that met a row taken away
+# meanwhile (a volume unmounted) is made again.
 e2e_drag_control() {
   local title=$1 role=$2 name=$3 try point
   shift 3
   for try in 1 2 3 4 5; do
-    point=$(e2e_point "$title" "$role" "$name") || e2e_fail "the $role \"$name\" has no place on the screen"
+    if ! point=$(e2e_point "$title" "$role" "$name"); then
+      echo "the $role \"$name\" could not be placed: looked again" >&2
+      sleep 0.5
+      continue
+    fi
     xdotool mousemove $point sleep 0.2
     if e2e_names "$title" "$role" "@${point/ /,}" 2>/dev/null | grep -qxF -- "$name"; then
       e2e_drag_through "$point" "$@"
@@ -607,7 +612,7 @@ e2e_drag_control() {
     fi
     echo "the $role \"$name\" was no longer at $point: aimed again" >&2
   done
-  e2e_fail "the $role \"$name\" moved away from the pointer at each of five tries"
+  e2e_fail "the $role \"$name\" had no place on the screen or moved away from the pointer at each of five tries"
 }
 
 # Ctrl+Q in the window WID, then waits (T, default 20) until Sorvane has ended (or until the test ENDED,

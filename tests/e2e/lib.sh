@@ -481,6 +481,7 @@ e2e_close_getting_started() {
 #                                  its first steps with Continue (any visible items of the same name, dates,
 #                                  size and content, in the ticked locations) up to "Which copies go?"
 #   e2e_strategy_search NAME       on the last step: name the strategy and search; prints the result window
+#   e2e_copy_born_alike FROM TO    cp -p, the copy born in the same second as its original
 #   e2e_keep_and_copies            folders ~/Keep and ~/Copies ($keep, $copies): two files of Keep copied
 #                                  into Copies, and one of its own in Keep
 #   e2e_search_keep_and_copies     start Sorvane, add both folders to its search window ($search), tick them
@@ -670,11 +671,25 @@ e2e_strategy_continue_to_search() {
   result=$(e2e_strategy_search "$1")
 }
 
+# "Same date created" compares whole seconds, and a copy is born when it is made (cp cannot carry a birth
+# time over): on a busy machine a copy may be born a second after its original. Both are made again until
+# they were born in the same second.
+e2e_copy_born_alike() {
+  local from=$1 to=$2 try
+  for try in 1 2 3 4 5 6 7 8 9 10; do
+    cp -p "$from" "$to"
+    [[ "$(stat -c %W "$from")" == "$(stat -c %W "$to")" ]] && return
+    rm -f "$to"
+    cp -p "$from" "$from.again" && mv "$from.again" "$from"
+  done
+  e2e_fail "no copy of $from was born in the same second as it"
+}
+
 e2e_keep_and_copies() {
   keep="$HOME/Keep"; copies="$HOME/Copies"
   mkdir -p "$keep" "$copies"
-  printf 'a letter kept twice\n' >"$keep/letter.txt"; cp -p "$keep/letter.txt" "$copies/letter.txt"
-  head -c 3000 /dev/urandom >"$keep/photo.bin"; cp -p "$keep/photo.bin" "$copies/photo.bin"
+  printf 'a letter kept twice\n' >"$keep/letter.txt"; e2e_copy_born_alike "$keep/letter.txt" "$copies/letter.txt"
+  head -c 3000 /dev/urandom >"$keep/photo.bin"; e2e_copy_born_alike "$keep/photo.bin" "$copies/photo.bin"
   printf 'only here\n' >"$keep/alone.txt"
 }
 

@@ -231,6 +231,16 @@ void expectClosedUp(const QVSVScanListCntrl& list)
     EXPECT_EQ(list.scanListView()->height(), bottom);
 }
 
+// The row still shows at its place under the pointer; once the pointer has left, the rows close up.
+void expectHeldThenClosedUp(ShownList& shown, const QWidget* pointed, int top, const QPoint& aim, const char* moved)
+{
+    EXPECT_EQ(screenTop(pointed), top) << moved;
+    EXPECT_TRUE(isUnder(pointed, aim));
+    pointAwayFrom(shown.window);
+    expectClosedUp(*shown.list);
+    shown.list.reset();
+}
+
 }  // namespace
 
 // A stick pulled out while the pointer rests on a row below its own: the row under the pointer stays
@@ -284,12 +294,7 @@ TEST_F(MountedWhileShown, AVolumeUnmountedAboveThePointedRowLeavesItWhereItIs)
         stick.reset();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !listed(list, stickName); }, 20000));
         settle(list);
-        EXPECT_EQ(screenTop(pointed), top) << "the pointed row moved";
-        EXPECT_TRUE(isUnder(pointed, aim));
-
-        pointAwayFrom(shown.window);
-        expectClosedUp(list);
-        shown.list.reset();
+        expectHeldThenClosedUp(shown, pointed, top, aim, "the pointed row moved");
     }
 }
 
@@ -340,12 +345,7 @@ TEST_F(MountedWhileShown, ARowSlidingWhenThePointerComesStaysWhereThePointerFoun
     ASSERT_TRUE(QTest::qWaitFor([&] { return listed(list, stickName) && !list.isAnimating(); }, 20000));
     settle(list);
     QTest::qWait(300);
-    EXPECT_EQ(screenTop(pointed), top) << "the row went on sliding under the pointer";
-    EXPECT_TRUE(isUnder(pointed, aim));
-
-    pointAwayFrom(shown.window);
-    expectClosedUp(list);
-    shown.list.reset();
+    expectHeldThenClosedUp(shown, pointed, top, aim, "the row went on sliding under the pointer");
 }
 
 // A row whose items are shown keeps them shown while volumes are mounted and unmounted around it, as a

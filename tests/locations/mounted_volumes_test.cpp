@@ -369,16 +369,17 @@ TEST_F(MountedWhileShown, AnOpenRowStaysOpenWhileVolumesComeAndGo)
     QTest::mouseClick(row->triangle(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return row->isOpen(); }, 10000));
     settle(*list);
-    const qsizetype before = list->locationViewsArray().size();
+    // Other volumes of the machine may come and go meanwhile: the stick's own row is waited for.
+    const QString stickName = QStringLiteral("0 sorvane stick");
     {
-        MountedVolume stick(scratch, QStringLiteral("0 sorvane stick"));
+        MountedVolume stick(scratch, stickName);
         if (!stick.mounted())
             GTEST_SKIP() << stick.skipReason().toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return list->locationViewsArray().size() == before + 1; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return listed(*list, stickName); }, 20000));
         settle(*list);
         EXPECT_TRUE(row->isOpen()) << "a stick plugged in closed the row";
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->locationViewsArray().size() == before; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !listed(*list, stickName); }, 20000));
     settle(*list);
     EXPECT_TRUE(row->isOpen()) << "a stick pulled out closed the row";
     list.reset();

@@ -45,6 +45,12 @@ void QVSVScanListCntrl::addLocationViewWithDict(const QVariantMap& dict)
     const bool intoSight = dict.value(kIntoSightKey).toBool();
     view->setParent(list);
     view->setRowWidth(list->width());
+    // A box opening or closing grows the list by what it measured at its start: a row that came or went
+    // meanwhile would leave the list too short for the open box, or rows over one another.
+    connect(view, &QVSVScanLocation::boxDidSettle, this, [this] {
+        if (!removeItemIsAnimating_ && !(addItemIsAnimating_ && animatingView_))  // their ends restack
+            restackRows();
+    });
     // The list may have grown below its rows to keep a row under the pointer: a row that goes last goes
     // right under the rows.
     int rowsBottom = 0;

@@ -2,6 +2,8 @@
 // through the mount table the program watches.
 #include "locations/LocationPaths.h"
 #include "locations/ui/LocationViewAnimation.h"
+#include "locations/ui/QVSVASLocation.h"
+#include "locations/ui/QVSVASLocationCntrl.h"
 #include "locations/ui/QVSVLocationController.h"
 #include "locations/ui/QVSVScanListCntrl.h"
 #include "locations/ui/QVSVScanListScroll.h"
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
@@ -219,15 +222,21 @@ void pointAwayFrom(QWidget* window)
     QTest::qWait(50);
 }
 
-// Once the pointer has left, the rows close up from the list's top and the list is as high as they are.
+// Once the pointer has left, the rows stand one under another from the list's top (the libraries row among
+// them) and the list is as high as they are.
 void expectClosedUp(const QVSVScanListCntrl& list)
 {
-    int top = INT_MAX, bottom = 0;
-    for (const QVSVLocationController* row : list.locationViewsArray()) {
-        top = qMin(top, row->locationView()->y());
-        bottom = qMax(bottom, row->locationView()->geometry().bottom() + 1);
+    QList<QWidget*> views;
+    for (const QVSVLocationController* row : list.locationViewsArray())
+        views.append(row->locationView());
+    if (list.appsSupport())
+        views.append(list.appsSupport()->locationView());
+    std::sort(views.begin(), views.end(), [](const QWidget* a, const QWidget* b) { return a->y() < b->y(); });
+    int bottom = 0;
+    for (const QWidget* view : std::as_const(views)) {
+        EXPECT_EQ(view->y(), bottom) << "rows over one another or apart";
+        bottom = view->y() + view->height();
     }
-    EXPECT_EQ(top, 0);
     EXPECT_EQ(list.scanListView()->height(), bottom);
 }
 
@@ -346,6 +355,40 @@ TEST_F(MountedWhileShown, ARowSlidingWhenThePointerComesStaysWhereThePointerFoun
     settle(list);
     QTest::qWait(300);
     expectHeldThenClosedUp(shown, pointed, top, aim, "the row went on sliding under the pointer");
+}
+
+// A row opened (slowly, with Shift) while a stick comes in: once its box is open, the rows stand one under
+// another and the list is as high as they are, so that the open box can be scrolled into sight.
+TEST_F(MountedWhileShown, ARowOpenedWhileAVolumeComesInLeavesTheListAsHighAsItsRows)
+{
+    const QString scratch = makeScratchFolder("opened-while-mounted");
+    const QString folder = scratch + QStringLiteral("/Open folder");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/Inside")));
+    testPreferences().setObject(QVariantList{folder}, "Added Folders");
+    ShownList shown;
+    ASSERT_NO_FATAL_FAILURE(showList(shown, 200));
+    QVSVScanListCntrl& list = *shown.list;
+    pointAwayFrom(shown.window);
+    QVSVScanLocation* row = rowNamed(list, QStringLiteral("Open folder"));
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(row->triangle(), Qt::LeftButton, Qt::ShiftModifier);
+    ASSERT_TRUE(row->viewIsAnimating());
+    QTest::keyRelease(shown.window, Qt::Key_Shift);  // the list's own slides go at their usual pace
+
+    const QString stickName = QStringLiteral("0 sorvane opened");
+    MountedVolume stick(scratch, stickName);
+    if (!stick.mounted())
+        GTEST_SKIP() << stick.skipReason().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed(list, stickName); }, 20000));
+    settle(list);
+    ASSERT_TRUE(row->viewIsAnimating()) << "the box opened before the stick came";
+    QAbstractAnimation* opening = row->viewAnimation();
+    opening->setCurrentTime(opening->duration());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !row->viewIsAnimating(); }, 5000));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(row->isOpen());
+    expectClosedUp(list);
+    shown.list.reset();
 }
 
 // A row whose items are shown keeps them shown while volumes are mounted and unmounted around it, as a

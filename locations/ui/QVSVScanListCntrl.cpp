@@ -37,6 +37,7 @@ QVSVScanListCntrl::QVSVScanListCntrl(QVSVSearchPanelHost& searchPanelCntrl, std:
       scrollView_(new QVSVScanListScroll)
 {
     scrollView_->setWindowId(windowId());
+    connect(scrollView_, &QVSVScanListScroll::pointerEntered, this, &QVSVScanListCntrl::pointerEntered);
     connect(scrollView_, &QVSVScanListScroll::pointerLeft, this, &QVSVScanListCntrl::fitToRowsOnceLeft);
     installDropLook();
 }
@@ -383,7 +384,7 @@ void QVSVScanListCntrl::addASLocationView()
     QVSVASLocation* view = appsSupport_->locationView();
     QWidget* list = scanListView();
     // Right after the disks.
-    int y = 0;
+    int y = topOfRows();
     for (QVSVLocationController* row : std::as_const(locationViewsArray_)) {
         if (!row->isDisk())
             break;

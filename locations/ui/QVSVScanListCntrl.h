@@ -146,13 +146,21 @@ private:
     int indexToInsertWithDict(const QVariantMap& dict);
     // The last disk row carries the mark when added folders follow it.
     void markLastDisk();
-    // A row going in at y would push down the row under the pointer.
-    bool rowUnderPointerWouldMove(int y) const;
-    // Scrolls the rows by a new row's height, so that those under the pointer stay where they are; the
-    // list grows below its rows when it is too short to scroll so far.
-    void scrollByRowHeight(int height);
-    // What the list grew by to keep a row under the pointer goes once the pointer has left.
+    // The row under the pointer while it rests over the list (over room between or below the rows: the
+    // row above it), and how far from the view's top it shows; no row while the pointer is elsewhere.
+    struct PointedRow {
+        QPointer<QWidget> view;
+        int shownAt = 0;
+    };
+    PointedRow pointedRow() const;
+    // Scrolls the list so that the row shows where it was, growing the list below its rows, or above
+    // them, where it cannot scroll so far; that room goes once the pointer has left.
+    void showPointedRowWhereItWas(const PointedRow& pointed);
     void fitToRowsOnceLeft();
+    // A row still sliding when the pointer comes over the list takes its place at once, and the rows
+    // stand around the one under the pointer as it shows then.
+    void pointerEntered();
+    int topOfRows() const;
     bool isAlreadyLoaded(const QString& path) const;
     void currLocSelectedAndUnselect();
     void selectSavedLocations();
@@ -170,7 +178,9 @@ private:
     void removeASLocationView(bool fromThisWindow);
     // Every row view from the top, the libraries row among them.
     QList<QWidget*> rowViewsInOrder() const;
+    // The rows close up from the top of the list, the one under the pointer left where it shows.
     void restackRows();
+    void restackRows(const PointedRow& held);
     void orderFocusChain();
 
     QVSVSearchPanelHost& searchPanelCntrl_;

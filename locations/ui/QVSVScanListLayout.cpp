@@ -45,6 +45,12 @@ void QVSVScanListCntrl::addLocationViewWithDict(const QVariantMap& dict)
     const bool intoSight = dict.value(kIntoSightKey).toBool();
     view->setParent(list);
     view->setRowWidth(list->width());
+    // A box opening or closing grows the list by what it measured at its start: a row that came or went
+    // meanwhile would leave the list too short for the open box, or rows over one another.
+    connect(view, &QVSVScanLocation::boxDidSettle, this, [this] {
+        if (!removeItemIsAnimating_ && !(addItemIsAnimating_ && animatingView_))  // their ends restack
+            restackRows();
+    });
     // The list may have grown below its rows to keep a row under the pointer: a row that goes last goes
     // right under the rows.
     int rowsBottom = 0;
@@ -56,12 +62,13 @@ void QVSVScanListCntrl::addLocationViewWithDict(const QVariantMap& dict)
         // Right under the row it follows in the array: the libraries row, which is not in the array but
         // follows the disks, moves down with the rows below, also when the new row is the array's last.
         const QWidget* above = at > 0 ? locationViewsArray_.at(at - 1)->locationView() : nullptr;
-        y = above ? above->y() + above->height() : 0;
+        y = above ? above->y() + above->height() : topOfRows();
         if (appsSupport_ && dict.value(LocationRowState::kIsDiskKey).toBool() && appsSupport_->locationView()->y() < y)
             y = appsSupport_->locationView()->y();
     }
     // Rows do not slide under the pointer: the list then takes the row at once and scrolls by its height.
-    const bool holdPointedRow = rowUnderPointerWouldMove(y);
+    const PointedRow pointed = pointedRow();
+    const bool holdPointedRow = pointed.view && pointed.view->y() >= y;
     const bool useAnimation = dict.value(kUseAnimationKey).toBool() && !holdPointedRow;
     const int newHeight = qMax(list->height(), rowsBottom) + view->height();
     QList<ViewAnimationEntry> entries;
@@ -73,7 +80,7 @@ void QVSVScanListCntrl::addLocationViewWithDict(const QVariantMap& dict)
     view->move(0, y);
     locationViewsArray_.insert(at, row);
     if (holdPointedRow)
-        scrollByRowHeight(view->height());
+        showPointedRowWhereItWas(pointed);
     view->triangle()->setEnabled(true);
     view->setTag(++lastLocTag_);
     orderFocusChain();
@@ -92,7 +99,8 @@ void QVSVScanListCntrl::addLocationViewWithDict(const QVariantMap& dict)
     runningAnimation_ = move;
     connect(move, &LocationViewAnimation::finished, this, [this, move, intoSight] {
         move->deleteLater();
-        orderFocusChain();
+        // Room the list kept for a row under the pointer goes now if the pointer left meanwhile.
+        restackRows();
         if (intoSight && animatingView_)
             scrollView_->ensureWidgetVisible(animatingView_, 0, 0);
         QList<ViewAnimationEntry> fade{ViewAnimationEntry::fade(animatingView_, ViewAnimationEntry::Effect::FadeIn)};
@@ -111,24 +119,62 @@ void QVSVScanListCntrl::addLocationViewWithDict(const QVariantMap& dict)
     move->start();
 }
 
-bool QVSVScanListCntrl::rowUnderPointerWouldMove(int y) const
+QVSVScanListCntrl::PointedRow QVSVScanListCntrl::pointedRow() const
 {
     QWidget* viewport = scrollView_ ? scrollView_->viewport() : nullptr;
     if (!viewport || !viewport->isVisible())
-        return false;
+        return {};
     const QPoint at = viewport->mapFromGlobal(QCursor::pos());
-    return viewport->rect().contains(at) && scanListView()->mapFrom(viewport, at).y() >= y;
+    if (!viewport->rect().contains(at))
+        return {};
+    const int y = scanListView()->mapFrom(viewport, at).y();
+    QWidget* found = nullptr;
+    for (QWidget* view : rowViewsInOrder()) {
+        if (!found || view->y() <= y)
+            found = view;
+        if (view->y() > y)
+            break;
+    }
+    if (!found)
+        return {};
+    return {found, found->y() - scrollView_->verticalScrollBar()->value()};
 }
 
-void QVSVScanListCntrl::scrollByRowHeight(int height)
+void QVSVScanListCntrl::showPointedRowWhereItWas(const PointedRow& pointed)
 {
-    QScrollBar* bar = scrollView_->verticalScrollBar();
-    const int wanted = bar->value() + height;
+    if (!pointed.view || !scrollView_)
+        return;
     QWidget* list = scanListView();
-    const int needed = wanted + scrollView_->viewport()->height();
+    int wanted = pointed.view->y() - pointed.shownAt;
+    if (wanted < 0) {
+        for (QWidget* view : rowViewsInOrder())
+            view->move(0, view->y() - wanted);
+        wanted = 0;
+    }
+    int rowsBottom = 0;
+    for (const QWidget* view : rowViewsInOrder())
+        rowsBottom = qMax(rowsBottom, view->y() + view->height());
+    const int needed = wanted > 0 ? qMax(rowsBottom, wanted + scrollView_->viewport()->height()) : rowsBottom;
     if (list->height() < needed)
-        list->resize(list->width(), needed);  // room below the rows, taken back once the pointer leaves
-    bar->setValue(wanted);
+        list->resize(list->width(), needed);
+    scrollView_->verticalScrollBar()->setValue(wanted);
+}
+
+int QVSVScanListCntrl::topOfRows() const
+{
+    const QList<QWidget*> views = rowViewsInOrder();
+    return views.isEmpty() ? 0 : views.first()->y();
+}
+
+void QVSVScanListCntrl::pointerEntered()
+{
+    if (!(addItemIsAnimating_ || removeItemIsAnimating_) || !runningAnimation_)
+        return;
+    const PointedRow pointed = pointedRow();
+    // Each end may start the next part of the change (a row fades in once it has its place).
+    for (int part = 0; part < 3 && runningAnimation_ && runningAnimation_->isRunning(); ++part)
+        runningAnimation_->stopAndFinish();
+    restackRows(pointed.view ? pointed : pointedRow());  // the row it was on may have gone
 }
 
 void QVSVScanListCntrl::fitToRowsOnceLeft()
@@ -281,20 +327,29 @@ QStringList QVSVScanListCntrl::removeLocationItems(bool fromThisWindow)
     const int duration = LocationViewAnimation::durationForShift(shiftKeyDown_);
     auto* fadeOut = new LocationViewAnimation(fades, duration, LocationViewAnimation::Curve::Linear, this);
     auto* move = new LocationViewAnimation(moves, duration, LocationViewAnimation::Curve::Linear, this);
-    connect(fadeOut, &LocationViewAnimation::finished, this, [this, fadeOut, move] {
-        fadeOut->deleteLater();
-        runningAnimation_ = move;
-        move->start();
-    });
     // The rows themselves, not their positions: a row added meanwhile must not shift the choice.
     QList<QVSVLocationController*> doomed;
     for (int index : std::as_const(indexesToRemove_))
         doomed.append(locationViewsArray_.at(index));
-    connect(move, &LocationViewAnimation::finished, this, [this, move, doomed] {
-        move->deleteLater();
+    const auto takeAway = [this, doomed] {
         indexesToRemove_.clear();
         takeRowsAway(doomed);
         removeItemIsAnimating_ = false;
+    };
+    // Rows do not slide under the pointer: the rows gone, the others close up around the one it is on.
+    connect(fadeOut, &LocationViewAnimation::finished, this, [this, fadeOut, move, takeAway] {
+        fadeOut->deleteLater();
+        if (pointedRow().view) {
+            move->deleteLater();
+            takeAway();
+            return;
+        }
+        runningAnimation_ = move;
+        move->start();
+    });
+    connect(move, &LocationViewAnimation::finished, this, [move, takeAway] {
+        move->deleteLater();
+        takeAway();
     });
     runningAnimation_ = fadeOut;
     fadeOut->start();
@@ -384,12 +439,18 @@ QList<QWidget*> QVSVScanListCntrl::rowViewsInOrder() const
 
 void QVSVScanListCntrl::restackRows()
 {
+    restackRows(pointedRow());
+}
+
+void QVSVScanListCntrl::restackRows(const PointedRow& held)
+{
     int y = 0;
     for (QWidget* view : rowViewsInOrder()) {
         view->move(0, y);
         y += view->height();
     }
     scanListView()->resize(scanListView()->width(), y);
+    showPointedRowWhereItWas(held);
     orderFocusChain();
 }
 

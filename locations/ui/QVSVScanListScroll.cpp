@@ -116,6 +116,8 @@ void QVSVScanListScroll::resizeEvent(QResizeEvent* event)
 
 bool QVSVScanListScroll::viewportEvent(QEvent* event)
 {
+    if (event->type() == QEvent::Enter)
+        emit pointerEntered();
     if (event->type() == QEvent::Leave)
         emit pointerLeft();
     if (event->type() == QEvent::Paint) {

@@ -68,7 +68,8 @@ public:
     qreal dashPhase() const { return dashPhase_; }
 
 signals:
-    // The pointer left the rows.
+    // The pointer came over the rows, and left them.
+    void pointerEntered();
     void pointerLeft();
 
 public:

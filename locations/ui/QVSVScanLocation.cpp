@@ -324,6 +324,7 @@ void QVSVScanLocation::animationDidEnd(QAbstractAnimation* animation)
     NSView_extension::animationDidEnd(animation);
     if (!ui_->triangle->isChecked())
         emit triangleDidClose();
+    emit boxDidSettle();
 }
 
 void QVSVScanLocation::resizeEvent(QResizeEvent* event)

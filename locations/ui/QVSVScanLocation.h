@@ -103,6 +103,8 @@ public:
 signals:
     void triangleDidOpen();
     void triangleDidClose();
+    // The box of its items has opened or closed (its animation has ended).
+    void boxDidSettle();
     void frameDidChange();
     void contextMenuAsked(const QPoint& globalPosition);
 

@@ -481,6 +481,7 @@ e2e_close_getting_started() {
 #                                  its first steps with Continue (any visible items of the same name, dates,
 #                                  size and content, in the ticked locations) up to "Which copies go?"
 #   e2e_strategy_search NAME       on the last step: name the strategy and search; prints the result window
+#   e2e_copy_born_alike FROM TO    cp -p, the copy born in the same second as its original
 #   e2e_keep_and_copies            folders ~/Keep and ~/Copies ($keep, $copies): two files of Keep copied
 #                                  into Copies, and one of its own in Keep
 #   e2e_search_keep_and_copies     start Sorvane, add both folders to its search window ($search), tick them
@@ -593,13 +594,18 @@ e2e_drag_through() {
 }
 e2e_drag() { e2e_drag_through "$1 $2" "$3 $4"; }
 # Drags the control NAME (of ROLE in the window TITLE) through the points given, as e2e_drag_through does.
-# Its place is read again with the pointer resting on it, and the press is made only there: a volume
-# mounted or unmounted meanwhile moves the location list's rows, and a person aims again.
+# Its place is read again with the pointer resting on it, and the press is made only there: a row that
+# was sliding when the pointer came stops, and a person aims again. A look that met a row taken away
+# meanwhile (a volume unmounted) is made again.
 e2e_drag_control() {
   local title=$1 role=$2 name=$3 try point
   shift 3
   for try in 1 2 3 4 5; do
-    point=$(e2e_point "$title" "$role" "$name") || e2e_fail "the $role \"$name\" has no place on the screen"
+    if ! point=$(e2e_point "$title" "$role" "$name"); then
+      echo "the $role \"$name\" could not be placed: looked again" >&2
+      sleep 0.5
+      continue
+    fi
     xdotool mousemove $point sleep 0.2
     if e2e_names "$title" "$role" "@${point/ /,}" 2>/dev/null | grep -qxF -- "$name"; then
       e2e_drag_through "$point" "$@"
@@ -607,7 +613,7 @@ e2e_drag_control() {
     fi
     echo "the $role \"$name\" was no longer at $point: aimed again" >&2
   done
-  e2e_fail "the $role \"$name\" moved away from the pointer at each of five tries"
+  e2e_fail "the $role \"$name\" had no place on the screen or moved away from the pointer at each of five tries"
 }
 
 # Ctrl+Q in the window WID, then waits (T, default 20) until Sorvane has ended (or until the test ENDED,
@@ -665,11 +671,25 @@ e2e_strategy_continue_to_search() {
   result=$(e2e_strategy_search "$1")
 }
 
+# "Same date created" compares whole seconds, and a copy is born when it is made (cp cannot carry a birth
+# time over): on a busy machine a copy may be born a second after its original. Both are made again until
+# they were born in the same second.
+e2e_copy_born_alike() {
+  local from=$1 to=$2 try
+  for try in 1 2 3 4 5 6 7 8 9 10; do
+    cp -p "$from" "$to"
+    [[ "$(stat -c %W "$from")" == "$(stat -c %W "$to")" ]] && return
+    rm -f "$to"
+    cp -p "$from" "$from.again" && mv "$from.again" "$from"
+  done
+  e2e_fail "no copy of $from was born in the same second as it"
+}
+
 e2e_keep_and_copies() {
   keep="$HOME/Keep"; copies="$HOME/Copies"
   mkdir -p "$keep" "$copies"
-  printf 'a letter kept twice\n' >"$keep/letter.txt"; cp -p "$keep/letter.txt" "$copies/letter.txt"
-  head -c 3000 /dev/urandom >"$keep/photo.bin"; cp -p "$keep/photo.bin" "$copies/photo.bin"
+  printf 'a letter kept twice\n' >"$keep/letter.txt"; e2e_copy_born_alike "$keep/letter.txt" "$copies/letter.txt"
+  head -c 3000 /dev/urandom >"$keep/photo.bin"; e2e_copy_born_alike "$keep/photo.bin" "$copies/photo.bin"
   printf 'only here\n' >"$keep/alone.txt"
 }
 

@@ -1,6 +1,9 @@
 // Volumes mounted while a list is shown, as a person plugs in a stick: real loop-mounted volumes, seen
 // through the mount table the program watches.
 #include "locations/LocationPaths.h"
+#include "locations/ui/LocationViewAnimation.h"
+#include "locations/ui/QVSVASLocation.h"
+#include "locations/ui/QVSVASLocationCntrl.h"
 #include "locations/ui/QVSVLocationController.h"
 #include "locations/ui/QVSVScanListCntrl.h"
 #include "locations/ui/QVSVScanListScroll.h"
@@ -13,12 +16,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QScrollBar>
+#include <QTimer>
 #include <QtTest/QTest>
+
+#include <climits>
 
 #include <memory>
 #include <unistd.h>
@@ -170,6 +177,220 @@ TEST_F(MountedWhileShown, NewVolumesTakeTheirPlaceInTheListingAndTheRowUnderTheP
     list.reset();
 }
 
+namespace {
+
+// The list in its window, the rows of the added folders listed after the disks; none of the rows slides.
+struct ShownList {
+    FakeHost host;
+    std::unique_ptr<QVSVScanListCntrl> list;
+    QWidget* window = nullptr;
+};
+
+void showList(ShownList& shown, int height)
+{
+    shown.list = makeList(shown.host);
+    shown.window = shown.host.panel();
+    shown.list->scrollView()->setParent(shown.window);
+    shown.list->scrollView()->setGeometry(0, 0, 360, height);
+    shown.window->resize(360, height);
+    shown.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.window));
+    QCoreApplication::processEvents();
+}
+
+QVSVScanLocation* rowNamed(const QVSVScanListCntrl& list, const QString& name)
+{
+    for (QVSVLocationController* row : list.locationViewsArray())
+        if (row->name() == name)
+            return row->locationView();
+    return nullptr;
+}
+
+bool listed(const QVSVScanListCntrl& list, const QString& name) { return rowNamed(list, name) != nullptr; }
+
+int screenTop(const QWidget* view) { return view->mapToGlobal(QPoint(0, 0)).y(); }
+
+bool isUnder(const QWidget* view, const QPoint& aim)
+{
+    QWidget* under = QApplication::widgetAt(aim);
+    return under == view || view->isAncestorOf(under);
+}
+
+void pointAwayFrom(QWidget* window)
+{
+    QCursor::setPos(window->mapToGlobal(QPoint(600, 600)));
+    QTest::qWait(50);
+}
+
+// Once the pointer has left, the rows stand one under another from the list's top (the libraries row among
+// them) and the list is as high as they are.
+void expectClosedUp(const QVSVScanListCntrl& list)
+{
+    QList<QWidget*> views;
+    for (const QVSVLocationController* row : list.locationViewsArray())
+        views.append(row->locationView());
+    if (list.appsSupport())
+        views.append(list.appsSupport()->locationView());
+    std::sort(views.begin(), views.end(), [](const QWidget* a, const QWidget* b) { return a->y() < b->y(); });
+    int bottom = 0;
+    for (const QWidget* view : std::as_const(views)) {
+        EXPECT_EQ(view->y(), bottom) << "rows over one another or apart";
+        bottom = view->y() + view->height();
+    }
+    EXPECT_EQ(list.scanListView()->height(), bottom);
+}
+
+// The row still shows at its place under the pointer; once the pointer has left, the rows close up.
+void expectHeldThenClosedUp(ShownList& shown, const QWidget* pointed, int top, const QPoint& aim, const char* moved)
+{
+    EXPECT_EQ(screenTop(pointed), top) << moved;
+    EXPECT_TRUE(isUnder(pointed, aim));
+    pointAwayFrom(shown.window);
+    expectClosedUp(*shown.list);
+    shown.list.reset();
+}
+
+}  // namespace
+
+// A stick pulled out while the pointer rests on a row below its own: the row under the pointer stays
+// where it is, whether the list can scroll by the stick's row or is too short to scroll at all (other
+// volumes of the machine come and go meanwhile: the row stays through them too).
+TEST_F(MountedWhileShown, AVolumeUnmountedAboveThePointedRowLeavesItWhereItIs)
+{
+    const struct {
+        const char* name;
+        bool scrolls;
+    } cases[] = {{"a list scrolled part way", true}, {"a list too short to scroll", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetLocationPreferences();
+        const QString scratch = makeScratchFolder("unmounted-while-pointed");
+        QVariantList folders;
+        for (const char* name : {"Kept folder", "Below 1", "Below 2", "Below 3", "Below 4"}) {
+            folders.append(QString(scratch + QLatin1Char('/') + QLatin1String(name)));
+            ASSERT_TRUE(QDir().mkpath(folders.last().toString()));
+        }
+        testPreferences().setObject(folders, "Added Folders");
+        const QString stickName = QStringLiteral("0 sorvane pulled");
+        auto stick = std::make_unique<MountedVolume>(scratch, stickName);
+        if (!stick->mounted())
+            GTEST_SKIP() << stick->skipReason().toStdString();
+        ShownList shown;
+        // Well above every row's height, to let a list be too short to scroll even with other volumes in.
+        FakeHost probe;
+        int rowsHeight = makeList(probe)->scanListView()->height();
+        ASSERT_NO_FATAL_FAILURE(showList(shown, c.scrolls ? 200 : rowsHeight + 400));
+        QVSVScanListCntrl& list = *shown.list;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return listed(list, stickName); }, 20000));
+        settle(list);
+        QVSVScanLocation* pointed = rowNamed(list, QStringLiteral("Kept folder"));
+        ASSERT_NE(pointed, nullptr);
+        QScrollBar* bar = list.scrollView()->verticalScrollBar();
+        if (c.scrolls) {
+            bar->setValue(pointed->y() - 50);
+            ASSERT_GT(bar->value(), 0);
+            ASSERT_LT(bar->value(), bar->maximum()) << "the list is at its end";
+        } else {
+            ASSERT_EQ(bar->maximum(), 0) << "the list scrolls";
+        }
+        QCoreApplication::processEvents();
+        const QPoint aim = pointed->mapToGlobal(QPoint(40, pointed->height() / 2));
+        const int top = screenTop(pointed);
+        QCursor::setPos(aim);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(isUnder(pointed, aim));
+
+        stick.reset();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !listed(list, stickName); }, 20000));
+        settle(list);
+        expectHeldThenClosedUp(shown, pointed, top, aim, "the pointed row moved");
+    }
+}
+
+// A stick plugged in while the pointer is away: the rows below it slide down; the pointer that comes over
+// a row meanwhile stops the slide, and the row stays where it was when the pointer came.
+TEST_F(MountedWhileShown, ARowSlidingWhenThePointerComesStaysWhereThePointerFoundIt)
+{
+    const QString scratch = makeScratchFolder("slides-while-pointed");
+    const QString folder = scratch + QStringLiteral("/Kept folder");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    testPreferences().setObject(QVariantList{folder}, "Added Folders");
+    ShownList shown;
+    FakeHost probe;
+    const int rowsHeight = makeList(probe)->scanListView()->height();
+    ASSERT_NO_FATAL_FAILURE(showList(shown, rowsHeight + 400));
+    QVSVScanListCntrl& list = *shown.list;
+    QVSVScanLocation* pointed = rowNamed(list, QStringLiteral("Kept folder"));
+    ASSERT_NE(pointed, nullptr);
+    pointAwayFrom(shown.window);
+    const int before = pointed->y();
+    const int previousDuration = LocationViewAnimation::defaultDuration();
+    LocationViewAnimation::setDefaultDurationForTesting(3000);  // a slide the pointer can catch
+
+    // The list waits for its slide before it goes on: the pointer comes from a timer.
+    QPoint aim;
+    int top = 0;
+    bool sliding = false;
+    QTimer catcher;
+    catcher.setInterval(20);
+    QObject::connect(&catcher, &QTimer::timeout, [&] {
+        if (sliding || pointed->y() <= before + 5 || !list.isAnimating())
+            return;
+        sliding = true;
+        aim = pointed->mapToGlobal(QPoint(40, pointed->height() / 2));
+        top = screenTop(pointed);
+        QCursor::setPos(aim);
+    });
+    catcher.start();
+    const QString stickName = QStringLiteral("0 sorvane new");
+    MountedVolume stick(scratch, stickName);
+    if (!stick.mounted()) {
+        LocationViewAnimation::setDefaultDurationForTesting(previousDuration);
+        GTEST_SKIP() << stick.skipReason().toStdString();
+    }
+    const bool caught = QTest::qWaitFor([&] { return sliding; }, 20000);
+    LocationViewAnimation::setDefaultDurationForTesting(previousDuration);
+    ASSERT_TRUE(caught) << "the row did not slide";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed(list, stickName) && !list.isAnimating(); }, 20000));
+    settle(list);
+    QTest::qWait(300);
+    expectHeldThenClosedUp(shown, pointed, top, aim, "the row went on sliding under the pointer");
+}
+
+// A row opened (slowly, with Shift) while a stick comes in: once its box is open, the rows stand one under
+// another and the list is as high as they are, so that the open box can be scrolled into sight.
+TEST_F(MountedWhileShown, ARowOpenedWhileAVolumeComesInLeavesTheListAsHighAsItsRows)
+{
+    const QString scratch = makeScratchFolder("opened-while-mounted");
+    const QString folder = scratch + QStringLiteral("/Open folder");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/Inside")));
+    testPreferences().setObject(QVariantList{folder}, "Added Folders");
+    ShownList shown;
+    ASSERT_NO_FATAL_FAILURE(showList(shown, 200));
+    QVSVScanListCntrl& list = *shown.list;
+    pointAwayFrom(shown.window);
+    QVSVScanLocation* row = rowNamed(list, QStringLiteral("Open folder"));
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(row->triangle(), Qt::LeftButton, Qt::ShiftModifier);
+    ASSERT_TRUE(row->viewIsAnimating());
+    QTest::keyRelease(shown.window, Qt::Key_Shift);  // the list's own slides go at their usual pace
+
+    const QString stickName = QStringLiteral("0 sorvane opened");
+    MountedVolume stick(scratch, stickName);
+    if (!stick.mounted())
+        GTEST_SKIP() << stick.skipReason().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed(list, stickName); }, 20000));
+    settle(list);
+    ASSERT_TRUE(row->viewIsAnimating()) << "the box opened before the stick came";
+    QAbstractAnimation* opening = row->viewAnimation();
+    opening->setCurrentTime(opening->duration());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !row->viewIsAnimating(); }, 5000));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(row->isOpen());
+    expectClosedUp(list);
+    shown.list.reset();
+}
+
 // A row whose items are shown keeps them shown while volumes are mounted and unmounted around it, as a
 // person's open folder stays open when a stick is plugged in or pulled out.
 TEST_F(MountedWhileShown, AnOpenRowStaysOpenWhileVolumesComeAndGo)
@@ -191,16 +412,17 @@ TEST_F(MountedWhileShown, AnOpenRowStaysOpenWhileVolumesComeAndGo)
     QTest::mouseClick(row->triangle(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return row->isOpen(); }, 10000));
     settle(*list);
-    const qsizetype before = list->locationViewsArray().size();
+    // Other volumes of the machine may come and go meanwhile: the stick's own row is waited for.
+    const QString stickName = QStringLiteral("0 sorvane stick");
     {
-        MountedVolume stick(scratch, QStringLiteral("0 sorvane stick"));
+        MountedVolume stick(scratch, stickName);
         if (!stick.mounted())
             GTEST_SKIP() << stick.skipReason().toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return list->locationViewsArray().size() == before + 1; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return listed(*list, stickName); }, 20000));
         settle(*list);
         EXPECT_TRUE(row->isOpen()) << "a stick plugged in closed the row";
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->locationViewsArray().size() == before; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !listed(*list, stickName); }, 20000));
     settle(*list);
     EXPECT_TRUE(row->isOpen()) << "a stick pulled out closed the row";
     list.reset();

@@ -7,7 +7,7 @@ $E2E_ADVANCED_QUIET
 PLIST
 photos="$HOME/Photos"
 mkdir -p "$photos/Original" "$photos/Imported"
-head -c 3000 /dev/urandom >"$photos/Original/photo.bin"; cp -p "$photos/Original/photo.bin" "$photos/Imported/photo.bin"
+head -c 3000 /dev/urandom >"$photos/Original/photo.bin"; e2e_copy_born_alike "$photos/Original/photo.bin" "$photos/Imported/photo.bin"
 printf 'only here\n' >"$photos/Original/alone.txt"
 
 e2e_start_with_folder "$photos"

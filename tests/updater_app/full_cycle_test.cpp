@@ -115,6 +115,8 @@ struct Cycle {
     QString downloadName = QStringLiteral("Sorvane-2.0.tar.gz");
     QString fileSize = QStringLiteral("1 KB");  // as the feed states it; the download may not exceed it
     std::unique_ptr<QProcess> client;
+    // The stand-in quits when the installation asks (a cycle that installs), else once the updater answered.
+    bool quitWhenAsked = true;
 
     // However the test ends, neither the stand-in nor the QVUpdate it started outlives it.
     ~Cycle()
@@ -170,6 +172,11 @@ struct Cycle {
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         // What the updater and the program it starts log, in the test's output.
         environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("sorvane.info=true"));
+        // Sorvane stays open until the installation asks for it to quit, however long the download takes.
+        if (quitWhenAsked) {
+            environment.insert(QStringLiteral("QVUPDATE_TEST_ALERTS"), root + QStringLiteral("/questions.txt"));
+            environment.insert(QStringLiteral("STANDIN_QUIT_WHEN_ASKED"), root + QStringLiteral("/questions.txt"));
+        }
         process->setProcessEnvironment(environment);
         process->setProcessChannelMode(QProcess::ForwardedChannels);
         process->start(appFolder + QStringLiteral("/Sorvane"),
@@ -212,6 +219,7 @@ TEST(UpdaterFullCycle, CheckDownloadVerifyInstallRelaunch)
 TEST(UpdaterFullCycle, AWrongSignatureInstallsNothing)
 {
     Cycle cycle;
+    cycle.quitWhenAsked = false;  // nothing is installed: nothing asks
     const Ed25519KeyPair otherKeys = makeEd25519KeyPair();
     ASSERT_TRUE(cycle.prepare(sign(otherKeys, UpdateVerifier::signedContent(cycle.archive, "2.0"))));
     const QStringList before = treeListing(cycle.root + "/apps");
@@ -228,6 +236,7 @@ TEST(UpdaterFullCycle, AWrongSignatureInstallsNothing)
 TEST(UpdaterFullCycle, AnOlderSignedReleaseNamedAsNewerInstallsNothing)
 {
     Cycle cycle;
+    cycle.quitWhenAsked = false;  // nothing is installed: nothing asks
     ASSERT_TRUE(cycle.prepare(sign(cycle.keys, UpdateVerifier::signedContent(cycle.archive, "0.9"))));
     const QStringList before = treeListing(cycle.root + "/apps");
     ASSERT_TRUE(cycle.startClient());

@@ -4,7 +4,9 @@
 //   With STANDIN_PACED set it posts when a line arrives on its input and exits when the input ends.
 // STANDIN_MODE=client: starts the updater (argument 1) against the feed folder (argument 2) with the
 //   version (argument 3), writes what reaches it to STANDIN_LOG and quits once the updater has answered,
-//   as Sorvane does when the user goes on with an installation.
+//   as Sorvane does when the user goes on with an installation. With STANDIN_QUIT_WHEN_ASKED naming the
+//   file the updater writes its questions to (QVUPDATE_TEST_ALERTS), it quits only once the updater asks
+//   it to, as a person quits Sorvane when the installation waits for it, however long the download took.
 #include "app/updates/QVSVUpdaterLauncher.h"
 #include "platform/notify.h"
 #include "platform/system.h"
@@ -63,7 +65,20 @@ int main(int argc, char* argv[])
     launcher->setFeedFolder(arguments.at(2));
     QObject::connect(launcher, &QVSVUpdaterLauncher::checkDidTerminateForUI, [launcher] {
         appendLog(QStringLiteral("QVUpdateCheckDidTerminateForUI from %1").arg(launcher->updaterPid()));
-        QTimer::singleShot(300, QCoreApplication::instance(), &QCoreApplication::quit);
+        const QString asked = qEnvironmentVariable("STANDIN_QUIT_WHEN_ASKED");
+        if (asked.isEmpty()) {
+            QTimer::singleShot(300, QCoreApplication::instance(), &QCoreApplication::quit);
+            return;
+        }
+        auto* poll = new QTimer(QCoreApplication::instance());
+        QObject::connect(poll, &QTimer::timeout, [asked] {
+            QFile questions(asked);
+            if (questions.open(QIODevice::ReadOnly) && questions.readAll().contains("to continue the installation")) {
+                appendLog(QStringLiteral("asked to quit"));
+                QCoreApplication::quit();
+            }
+        });
+        poll->start(50);
     });
     QObject::connect(launcher, &QVSVUpdaterLauncher::noUpdates, [](const QString& error) {
         appendLog(QStringLiteral("QVUpdateNoUpdates: ") + error);

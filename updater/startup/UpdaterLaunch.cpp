@@ -7,6 +7,7 @@
 #include "updater/window/QVUpdateWindow.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
@@ -17,12 +18,16 @@ namespace {
 
 bool answerForUser = false;
 
-// Answers with the default button, after a line on stderr so that a test log shows what was asked.
+// Answers with the default button, after a line on stderr so that a test log shows what was asked, and
+// in the file QVUPDATE_TEST_ALERTS names, where the program standing in for Sorvane learns that it is
+// asked to quit.
 class DefaultAnswerPresenter final : public AlertPresenter {
 public:
     int runModal(AlertRequest& request) override
     {
         std::fprintf(stderr, "QVUpdate alert: %s | %s\n", qPrintable(request.title), qPrintable(request.message));
+        if (QFile asked(qEnvironmentVariable("QVUPDATE_TEST_ALERTS")); !asked.fileName().isEmpty() && asked.open(QIODevice::Append))
+            asked.write(request.title.toUtf8() + '\n');
         return 1;
     }
     void beginSheet(AlertRequest request, QWidget*) override { runModal(request); }

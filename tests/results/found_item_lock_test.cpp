@@ -126,15 +126,21 @@ TEST(FoundItemLocks, AWorkerHeldInACallOnAnItemsFileHoldsNoLockTheRowsAreDrawnWi
         ASSERT_TRUE(isFolder ? QDir().mkdir(file) : testing_support::writeFile(file, QByteArray(c.name)));
 
         QVSVFoundItemsController controller(nullptr, nullptr);
-        const QVSVFoundItemPtr held =
-            controller.addFoundItem(nodeOf(file, QLatin1String(c.name), isFolder ? 0 : qstrlen(c.name), isFolder));
-        // Items that share the held one's lock, made until there are a few.
-        std::vector<QVSVFoundItemPtr> sharing;
-        for (int i = 0; i < 20000 && sharing.size() < 3; ++i) {
+        // Items that share the held one's lock: where an item lies in memory decides its lock, so the
+        // neighbours come first and the held item is made again until three of them share its lock.
+        std::vector<QVSVFoundItemPtr> neighbours;
+        for (int i = 0; i < 4000; ++i) {
             const QString name = QStringLiteral("neighbour %1.txt").arg(i);
-            QVSVFoundItemPtr item = controller.addFoundItem(nodeOf(folder + QLatin1Char('/') + name, name, 1));
-            if (&found_item_internal::lockOf(item.get()) == &found_item_internal::lockOf(held.get()))
-                sharing.push_back(item);
+            neighbours.push_back(controller.addFoundItem(nodeOf(folder + QLatin1Char('/') + name, name, 1)));
+        }
+        QVSVFoundItemPtr held;
+        std::vector<QVSVFoundItemPtr> sharing;
+        for (int attempt = 0; attempt < 2000 && sharing.size() < 3; ++attempt) {
+            held = controller.addFoundItem(nodeOf(file, QLatin1String(c.name), isFolder ? 0 : qstrlen(c.name), isFolder));
+            sharing.clear();
+            for (const QVSVFoundItemPtr& item : neighbours)
+                if (sharing.size() < 3 && &found_item_internal::lockOf(item.get()) == &found_item_internal::lockOf(held.get()))
+                    sharing.push_back(item);
         }
         ASSERT_EQ(sharing.size(), 3u);
         controller.displayCurrentList(0);
